@@ -1,0 +1,5 @@
+#include "bacnet/engine.h"
+
+bool CBACnetEngine::SendPayload(CBACnetDevice*, const uint8_t*, int) {
+    return false;
+}

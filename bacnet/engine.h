@@ -1,0 +1,31 @@
+// The toolkit-free engine behind the main window: device list, invoke table,
+// request builders, packet processing, refresh and waits. The data links
+// override the send path and the receive poll; the window is reached only
+// through IEngineWindow.
+#pragma once
+
+#include <cstdint>
+
+class CBACnetDevice;
+
+// What the engine asks of the main window. Tests implement it in memory.
+class IEngineWindow {
+public:
+    virtual ~IEngineWindow() = default;
+    // Dispatches pending window events without blocking (one level of a wait).
+    virtual void YieldToUI() {}
+};
+
+class CBACnetEngine {
+public:
+    virtual ~CBACnetEngine() = default;
+
+    // The one road out: frames the NPDU for the device's link, or for every
+    // enabled link when pDevice is null. True when the frame went out.
+    virtual bool SendPayload(CBACnetDevice* pDevice, const uint8_t* pNPDU, int iLength);
+    // Hands every received NPDU to ProcessPacket2.
+    virtual void ReceivePoll() {}
+
+    IEngineWindow* m_pWindow = nullptr;
+    bool m_bClosing = false;  // set at shut-down: requests fail, waits and loops end
+};

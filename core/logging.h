@@ -1,0 +1,35 @@
+// Debug log, message log and the one path to a message box.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// True when the process starts; the start-up sequence and the settings sheet
+// copy the Debug option into it. Read by the MS/TP thread as well.
+extern std::atomic<bool> g_bDebugLogEnabled;
+
+// Message-box answers and types as the callers compare them.
+constexpr int IDOK = 1;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+constexpr int MB_OK = 0;
+constexpr int MB_YESNO = 4;
+
+// Shows a modal box with the finished text and returns the button id.
+// The program installs a wx box; tests install their own answerer.
+using MessageBoxSink = std::function<int(const std::string& text, int iType)>;
+void SetMessageBoxSink(MessageBoxSink sink);
+
+void WriteDebugLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void ClearDebugLog();
+void WriteLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int MessageAndLog(int iType, const char* format, ...) __attribute__((format(printf, 2, 3)));
+int MessageAndLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void ShowPanic(const char* file, int line, const char* date, const char* time, const char* message);
+void DumpMemoryHex(const uint8_t* data, int size);
+bool IsBitSet(uint32_t value, int bit);
+
+// Forgets the log paths so that the next entry builds them again (tests only).
+void ResetLogPathsForTest();

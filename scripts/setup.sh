@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs what the program, its tests and its benchmarks need, from Debian's
+# packages (and the test simulator's npm packages). Quick when all is there.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format
+          libwxgtk3.2-dev libpcap-dev libcurl4-openssl-dev libtinyxml-dev
+          libgtest-dev libgmock-dev googletest libbenchmark-dev
+          xvfb xauth tshark iproute2 procps)
+command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+    echo "Installing: ${missing[*]}"
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "Run as root (or with sudo) to install packages." >&2
+        exit 1
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# npm packages of the test tools (the BACnet/IP device simulator).
+for dir in tests/sim; do
+    if [ -f "$dir/package.json" ] && [ ! -d "$dir/node_modules" -o "$dir/package.json" -nt "$dir/node_modules" ]; then
+        (cd "$dir" && npm install --no-audit --no-fund --loglevel=error && touch node_modules)
+    fi
+done

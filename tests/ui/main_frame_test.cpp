@@ -1,0 +1,90 @@
+// Runs under xvfb-run: the real main window and a real message box.
+#include "ui/main_frame.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+
+#include "core/logging.h"
+#include "ui/message_box.h"
+
+namespace {
+
+class GuiEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "ui_tests";
+        static char* argv[] = {name, nullptr};
+        wxApp::SetInstance(new wxApp());
+        ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display (run under xvfb-run)";
+        wxTheApp->SetAppDisplayName("Ostrel");
+        wxTheApp->CallOnInit();
+    }
+    void TearDown() override { wxEntryCleanup(); }
+};
+
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+
+void Pump(int ms) {
+    wxStopWatch watch;
+    while (watch.Time() < ms) {
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->Yield(true);
+        wxMilliSleep(5);
+    }
+}
+
+// The modal dialog shown now, if any.
+wxDialog* FindModalDialog() {
+    for (wxWindow* w : wxTopLevelWindows) {
+        auto* dialog = dynamic_cast<wxDialog*>(w);
+        if (dialog && dialog->IsModal())
+            return dialog;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(MainFrame, OpensTitledOstrelAndCloses) {
+    auto* frame = new COstrelFrame();
+    frame->Show();
+    Pump(100);
+    EXPECT_TRUE(frame->IsShown());
+    EXPECT_EQ(frame->GetTitle(), "Ostrel");
+    frame->Close(true);
+    Pump(50);
+}
+
+// A Yes/No box from MessageAndLog, answered by a simulated click on "No".
+TEST(MessageBox, RealBoxAnsweredByClick) {
+    InstallWxMessageBoxSink();
+    wxString seenText;
+    bool clicked = false;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        wxDialog* dialog = FindModalDialog();
+        if (!dialog || clicked)
+            return;
+        auto* no = dynamic_cast<wxButton*>(dialog->FindWindow(wxID_NO));
+        if (!no || !no->IsShownOnScreen())
+            return;
+        for (wxWindow* child : dialog->GetChildren())
+            if (!dynamic_cast<wxButton*>(child) && !child->GetLabel().empty())
+                seenText += child->GetLabel();
+        wxUIActionSimulator sim;
+        sim.MouseMove(no->GetScreenRect().GetPosition() + wxPoint(5, 5));
+        sim.MouseClick();
+        clicked = true;
+    });
+    timer.Start(100);
+    int answer = MessageAndLog(MB_YESNO, "Delete %d items?", 3);
+    timer.Stop();
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(answer, IDNO);
+    EXPECT_NE(seenText.Find("Delete 3 items?"), wxNOT_FOUND);
+}

@@ -1,0 +1,7 @@
+#include "ui/main_frame.h"
+
+#include "core/strings.h"
+
+COstrelFrame::COstrelFrame()
+    : wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(LoadResString(116)), wxDefaultPosition,
+              wxSize(640, 480)) {}

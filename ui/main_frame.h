@@ -1,0 +1,9 @@
+// The main window.
+#pragma once
+
+#include <wx/frame.h>
+
+class COstrelFrame : public wxFrame {
+public:
+    COstrelFrame();
+};
