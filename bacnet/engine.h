@@ -25,6 +25,11 @@ public:
     virtual bool SendPayload(CBACnetDevice* pDevice, const uint8_t* pNPDU, int iLength);
     // Hands every received NPDU to ProcessPacket2.
     virtual void ReceivePoll() {}
+    // Processes one received NPDU. iNetworkType: 0 BACnet/IP, 1 Ethernet, 3 MS/TP.
+    // pSourceIP: 4 octets in network order or null; pSourceMAC: 6 octets (MS/TP: the
+    // station in the first) or null. Virtual so that link tests can record the calls.
+    virtual void ProcessPacket2(int iNetworkType, const uint8_t* pNPDU, int iLength,
+                                const uint8_t* pSourceIP, const uint8_t* pSourceMAC);
 
     IEngineWindow* m_pWindow = nullptr;
     bool m_bClosing = false;  // set at shut-down: requests fail, waits and loops end
