@@ -1,7 +1,6 @@
 #include "ui/message_box.h"
 
 #include <wx/app.h>
-#include <wx/generic/msgdlgg.h>
 #include <wx/msgdlg.h>
 
 #include "core/logging.h"
