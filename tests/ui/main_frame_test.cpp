@@ -1,5 +1,5 @@
 // Runs under xvfb-run: the real main window and a real message box.
-#include "ui/main_frame.h"
+#include "ui/main_frame_ui.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -9,7 +9,7 @@
 #include <wx/uiaction.h>
 
 #include "core/logging.h"
-#include "ui/message_box.h"
+#include "ui/message_box_ui.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <wx/app.h>
 
 #include "core/strings.h"
-#include "ui/main_frame.h"
-#include "ui/message_box.h"
+#include "ui/main_frame_ui.h"
+#include "ui/message_box_ui.h"
 
 class COstrelApp : public wxApp {
 public:

@@ -1,4 +1,4 @@
-#include "ui/message_box.h"
+#include "ui/message_box_ui.h"
 
 #include <wx/app.h>
 #include <wx/msgdlg.h>

@@ -1,4 +1,4 @@
-#include "ui/main_frame.h"
+#include "ui/main_frame_ui.h"
 
 #include "core/strings.h"
 
