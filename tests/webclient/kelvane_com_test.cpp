@@ -1,11 +1,16 @@
 #include "webclient/kelvane_com.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/logging.h"
 #include "platform/shell_open.h"
 #include "test_http_server.h"
 
@@ -18,7 +23,16 @@ const char* kFormType = "application/x-www-form-urlencoded";
 
 class KelvaneComTest : public ::testing::Test {
 protected:
+    // Each test writes its debug log in a folder of its own: CTest runs tests side by side.
     void SetUp() override {
+        m_previous = std::filesystem::current_path();
+        std::string csPattern =
+            (std::filesystem::temp_directory_path() / "ostrel_webclient_XXXXXX").string();
+        ASSERT_NE(mkdtemp(csPattern.data()), nullptr);
+        m_folder = csPattern;
+        std::filesystem::current_path(m_folder);
+        ResetLogPathsForTest();
+        g_bDebugLogEnabled = true;
         CKelvaneCom::SetTimeouts(500, 1000);
         SetShellOpenFunction([this](const std::string& csTarget) { m_opened.push_back(csTarget); });
     }
@@ -31,6 +45,10 @@ protected:
         CKelvaneCom::SetWorkerStarter(nullptr);
         CKelvaneCom::SetHost("");
         SetShellOpenFunction(nullptr);
+        std::filesystem::current_path(m_previous);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+        ResetLogPathsForTest();
     }
 
     static int CheckVersion(const std::string& csNotes = "") {
@@ -40,6 +58,16 @@ protected:
         return CKelvaneCom::SendFeedback("Ostrel", "1.03gU", csMessage, csNotes);
     }
 
+    // The debug log written since the last call.
+    static std::string TakeDebugLog() {
+        std::stringstream text;
+        text << std::ifstream("Debuglog.txt").rdbuf();
+        ClearDebugLog();
+        return text.str();
+    }
+
+    std::filesystem::path m_previous;
+    std::filesystem::path m_folder;
     std::vector<std::string> m_opened;
 };
 
@@ -123,26 +151,44 @@ TEST_F(KelvaneComTest, ClassifiesTheReply) {
         std::string csReply;
         int iStatus;
         int iCheckVersion;
+        const char* pszCheckVersionLog;
         int iSendFeedback;
     } cases[] = {
-        {"PASS", 200, 0, 1},
-        {"Pass", 200, 0, 1},
-        {"UPDATE", 200, 1, -1},
-        {"a newer Update exists", 200, 1, -1},
-        {"FAIL", 200, -1, -1},
-        {"Fail", 200, -1, -1},
-        {"UPDATE and PASS", 200, 0, 1},  // the first rule that matches decides
-        {"Fail Update", 200, 1, -1},
-        {"pass update fail", 200, -1, -1},  // case-sensitive
-        {"", 200, -1, -1},
-        {"PASS", 500, 0, 1},  // the status is not looked at
+        {"PASS", 200, 0, "FYI. CheckVersion [%s] PASS", 1},
+        {"Pass", 200, 0, "FYI. CheckVersion [%s] PASS", 1},
+        {"UPDATE", 200, 1, "FYI. CheckVersion [%s] UPDATE", -1},
+        {"a newer Update exists", 200, 1, "FYI. CheckVersion [%s] UPDATE", -1},
+        {"FAIL", 200, -1, "FYI. CheckVersion [%s] FAIL", -1},
+        {"Fail", 200, -1, "FYI. CheckVersion [%s] FAIL", -1},
+        // The first rule that matches decides, wherever the words stand.
+        {"UPDATE and PASS", 200, 0, "FYI. CheckVersion [%s] PASS", 1},
+        {"Fail Update", 200, 1, "FYI. CheckVersion [%s] UPDATE", -1},
+        {"pass update fail", 200, -1, "Err. CheckVersion [%s] Unknown error", -1},
+        {"", 200, -1, "Err. CheckVersion [%s] Unknown error", -1},
+        {"PASS", 500, 0, "FYI. CheckVersion [%s] PASS", 1},  // the status is not looked at
+        // A reply too long for any answer of the service counts as a failed request.
+        {std::string(70000, 'x') + "PASS", 200, -1, "Err. CheckVersion [%s] Unknown error", -1},
     };
+    const std::string csCheckBody = "app_name=Ostrel&app_ver=1.03gU&Notes=";
+    const std::string csFeedbackBody = "Product=Ostrel&ProductV=1.03gU&Msg=hello&Notes=";
     for (const Case& c : cases) {
+        SCOPED_TRACE("reply: " + c.csReply.substr(0, 40));
         CTestHttpServer server(Mode::kAnswer, Answer(c.csReply, c.iStatus));
         CKelvaneCom::SetHost(server.Url());
-        EXPECT_EQ(CheckVersion(), c.iCheckVersion) << "reply: " << c.csReply;
-        EXPECT_EQ(SendFeedback("hello"), c.iSendFeedback) << "reply: " << c.csReply;
+        EXPECT_EQ(CheckVersion(), c.iCheckVersion);
+        EXPECT_EQ(SendFeedback("hello"), c.iSendFeedback);
         EXPECT_EQ(server.Requests().size(), 2u);
+
+        std::string csLog = TakeDebugLog();
+        std::string csVerdict = c.pszCheckVersionLog;
+        csVerdict.replace(csVerdict.find("%s"), 2, csCheckBody);
+        std::string csFeedbackVerdict =
+            c.iSendFeedback == 1 ? "FYI. SendFeedback [" + csFeedbackBody + "] Feedback Sent"
+                                 : "Err. SendFeedback [" + csFeedbackBody + "] unknow error";
+        EXPECT_NE(csLog.find("FYI. CheckVersion " + csCheckBody + "\n"), std::string::npos)
+            << csLog;
+        EXPECT_NE(csLog.find(csVerdict), std::string::npos) << csLog;
+        EXPECT_NE(csLog.find(csFeedbackVerdict), std::string::npos) << csLog;
     }
 }
 
@@ -182,6 +228,7 @@ TEST_F(KelvaneComTest, BodyOverTheLimitSendsNothing) {
     EXPECT_FALSE(g_bKelvaneComBusy.load());
     EXPECT_EQ(SendFeedback(std::string(700, ' ')), -1);
     EXPECT_EQ(CheckVersion(std::string(2100, 'n')), -1);
+    EXPECT_EQ(TakeDebugLog().find("CheckVersion"), std::string::npos);
     EXPECT_EQ(CheckVersion(), 0);
 
     std::vector<RecordedRequest> requests = server.Requests();
@@ -236,26 +283,29 @@ TEST_F(KelvaneComTest, ClosingWindowEndsTheWaitAndRefusesNewRequests) {
     CTestHttpServer server(Mode::kNeverAnswer);
     CKelvaneCom::SetHost(server.Url());
     CKelvaneCom::SetTimeouts(500, 30000);
-    int iYields = 0;
+    int iYieldsAfterClosing = 0;
+    // The window closes once the request has reached the silent server.
     CKelvaneCom::SetYield([&] {
-        if (++iYields == 20) {
+        if (!server.Requests().empty()) {
             CKelvaneCom::SetClosing(true);
+            ++iYieldsAfterClosing;
         }
     });
 
-    auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(CheckVersion(), -1);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    auto closed = std::chrono::steady_clock::now();
     EXPECT_EQ(SendFeedback("hello"), -1);
-    EXPECT_EQ(iYields, 20);
+    EXPECT_EQ(iYieldsAfterClosing, 1);
 
     // The abandoned transfer stops well before its own time-out.
     EXPECT_TRUE(CKelvaneCom::WaitForWorkers(5s));
+    EXPECT_LT(std::chrono::steady_clock::now() - closed, 5s);
     EXPECT_EQ(server.Requests().size(), 1u);
 }
 
 TEST_F(KelvaneComTest, ReferralAndHelpAddresses) {
     CKelvaneCom::SetHost("http://maker.test");
+    TakeDebugLog();
     EXPECT_EQ(CKelvaneCom::Referral("Ostrel", "1.03gU"), 1);
     EXPECT_EQ(CKelvaneCom::GetHelpUrl("Ostrel", "1.03gU", 328),
               "http://maker.test/script/help.php?Product=Ostrel&ProductV=1.03gU&helpid=328");

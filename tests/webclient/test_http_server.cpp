@@ -10,6 +10,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -20,53 +21,56 @@ std::string Lower(std::string text) {
     return text;
 }
 
-// Reads one request: the request line, the headers and a body of Content-Length
-// octets. False when the peer closed or stayed silent for two seconds.
+// The request line and the headers this server looks at; returns Content-Length.
+size_t ParseHead(const std::string& csHead, RecordedRequest& request) {
+    std::istringstream lines(csHead);
+    std::string csLine;
+    std::getline(lines, csLine);
+    std::istringstream requestLine(csLine);
+    requestLine >> request.csMethod >> request.csPath;
+    size_t iBodyLength = 0;
+    while (std::getline(lines, csLine)) {
+        if (!csLine.empty() && csLine.back() == '\r') {
+            csLine.pop_back();
+        }
+        size_t iColon = csLine.find(':');
+        if (iColon == std::string::npos) {
+            continue;
+        }
+        std::string csName = Lower(csLine.substr(0, iColon));
+        std::string csValue = csLine.substr(iColon + 1);
+        csValue.erase(0, csValue.find_first_not_of(' '));
+        if (csName == "content-type") {
+            request.csContentType = csValue;
+        } else if (csName == "content-length") {
+            iBodyLength = std::strtoul(csValue.c_str(), nullptr, 10);
+        }
+    }
+    return iBodyLength;
+}
+
+// Reads one request: head and a body of Content-Length octets. False when the
+// peer closed or stayed silent for two seconds.
 bool ReadRequest(int fd, RecordedRequest& request) {
     std::string data;
-    size_t iHeaderEnd = std::string::npos;
+    size_t iHeadEnd = std::string::npos;
     size_t iBodyLength = 0;
-    char buffer[4096];
     while (true) {
-        if (iHeaderEnd == std::string::npos) {
-            iHeaderEnd = data.find("\r\n\r\n");
-            if (iHeaderEnd != std::string::npos) {
-                std::string csHeaders = data.substr(0, iHeaderEnd);
-                size_t iLineEnd = csHeaders.find("\r\n");
-                std::string csRequestLine = csHeaders.substr(0, iLineEnd);
-                size_t iSpace1 = csRequestLine.find(' ');
-                size_t iSpace2 = csRequestLine.find(' ', iSpace1 + 1);
-                request.csMethod = csRequestLine.substr(0, iSpace1);
-                request.csPath = csRequestLine.substr(iSpace1 + 1, iSpace2 - iSpace1 - 1);
-                size_t iPos = iLineEnd;
-                while (iPos != std::string::npos && iPos < csHeaders.size()) {
-                    size_t iNext = csHeaders.find("\r\n", iPos + 2);
-                    std::string csLine =
-                        csHeaders.substr(iPos + 2, iNext == std::string::npos ? std::string::npos
-                                                                              : iNext - iPos - 2);
-                    size_t iColon = csLine.find(':');
-                    if (iColon != std::string::npos) {
-                        std::string csName = Lower(csLine.substr(0, iColon));
-                        std::string csValue = csLine.substr(iColon + 1);
-                        csValue.erase(0, csValue.find_first_not_of(' '));
-                        if (csName == "content-type") {
-                            request.csContentType = csValue;
-                        } else if (csName == "content-length") {
-                            iBodyLength = std::strtoul(csValue.c_str(), nullptr, 10);
-                        }
-                    }
-                    iPos = iNext;
-                }
+        if (iHeadEnd == std::string::npos) {
+            iHeadEnd = data.find("\r\n\r\n");
+            if (iHeadEnd != std::string::npos) {
+                iBodyLength = ParseHead(data.substr(0, iHeadEnd), request);
             }
         }
-        if (iHeaderEnd != std::string::npos && data.size() >= iHeaderEnd + 4 + iBodyLength) {
-            request.csBody = data.substr(iHeaderEnd + 4, iBodyLength);
+        if (iHeadEnd != std::string::npos && data.size() >= iHeadEnd + 4 + iBodyLength) {
+            request.csBody = data.substr(iHeadEnd + 4, iBodyLength);
             return true;
         }
         pollfd pfd{fd, POLLIN, 0};
         if (poll(&pfd, 1, 2000) <= 0) {
             return false;
         }
+        char buffer[4096];
         ssize_t iRead = recv(fd, buffer, sizeof buffer, 0);
         if (iRead <= 0) {
             return false;
