@@ -1,7 +1,6 @@
 #include "webclient/kelvane_com.h"
 
 #include <condition_variable>
-#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -30,9 +29,25 @@ CKelvaneCom::WorkerStarter g_starter;
 // Read by the workers' transfers as well.
 std::atomic<bool> g_bClosing{false};
 
-std::mutex g_workersLock;
-std::condition_variable g_workersDone;
-int g_iWorkers = 0;
+// Workers that have not ended. Never destroyed: a worker abandoned at shut-down
+// may still end after the static objects are gone.
+struct WorkerCount {
+    std::mutex lock;
+    std::condition_variable ended;
+    int iRunning = 0;
+};
+
+WorkerCount& Workers() {
+    static WorkerCount* pWorkers = new WorkerCount;
+    return *pWorkers;
+}
+
+void CountWorker(int iChange) {
+    WorkerCount& workers = Workers();
+    std::lock_guard<std::mutex> lock(workers.lock);
+    workers.iRunning += iChange;
+    workers.ended.notify_all();
+}
 
 // One posting request: its worker fills csReply, then sets bDone. Each request
 // owns its reply, so a request started inside another's wait never sees it.
@@ -57,9 +72,7 @@ void RunWorker(Request& request) {
     request.csReply = HttpPost(request.csUrl, request.csBody, request.limits, g_bClosing);
     request.bDone.store(true, std::memory_order_release);
     g_bKelvaneComBusy.store(false, std::memory_order_release);
-    std::lock_guard<std::mutex> lock(g_workersLock);
-    --g_iWorkers;
-    g_workersDone.notify_all();
+    CountWorker(-1);
 }
 
 bool Closing() {
@@ -88,16 +101,10 @@ std::string Post(const char* pszScript, const std::string& csBody) {
     pRequest->csUrl = CKelvaneCom::GetHost() + pszScript;
     pRequest->csBody = csBody;
     pRequest->limits = g_limits;
-    {
-        std::lock_guard<std::mutex> lock(g_workersLock);
-        ++g_iWorkers;
-    }
+    CountWorker(+1);
     CKelvaneCom::WorkerStarter starter = g_starter ? g_starter : StartThread;
     if (!starter([pRequest] { RunWorker(*pRequest); })) {
-        {
-            std::lock_guard<std::mutex> lock(g_workersLock);
-            --g_iWorkers;
-        }
+        CountWorker(-1);
         g_bKelvaneComBusy.store(false, std::memory_order_release);
         WriteDebugLog("Err. Can not start the web-service worker");
         return "";
@@ -243,8 +250,9 @@ void CKelvaneCom::SetClosing(bool bClosing) {
 }
 
 bool CKelvaneCom::WaitForWorkers(std::chrono::milliseconds timeout) {
-    std::unique_lock<std::mutex> lock(g_workersLock);
-    return g_workersDone.wait_for(lock, timeout, [] { return g_iWorkers == 0; });
+    WorkerCount& workers = Workers();
+    std::unique_lock<std::mutex> lock(workers.lock);
+    return workers.ended.wait_for(lock, timeout, [&] { return workers.iRunning == 0; });
 }
 
 void CKelvaneCom::SetHost(const std::string& csHost) {
