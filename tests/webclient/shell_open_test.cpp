@@ -1,0 +1,88 @@
+#include "platform/shell_open.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+// Puts a fake xdg-open first on PATH that writes each of its arguments on a line.
+class ShellOpenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char folder[] = "/tmp/ostrel-shell-open-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        m_csFolder = folder;
+        m_csOutput = m_csFolder + "/arguments";
+        std::ofstream script(m_csFolder + "/xdg-open");
+        script << "#!/bin/sh\n"
+                  "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \""
+               << m_csOutput << ".part\"\nmv \"" << m_csOutput << ".part\" \"" << m_csOutput
+               << "\"\n";
+        script.close();
+        chmod((m_csFolder + "/xdg-open").c_str(), 0755);
+        m_csPath = getenv("PATH") ? getenv("PATH") : "";
+        setenv("PATH", (m_csFolder + ":" + m_csPath).c_str(), 1);
+    }
+
+    void TearDown() override {
+        setenv("PATH", m_csPath.c_str(), 1);
+        std::string csCommand = "rm -rf '" + m_csFolder + "'";
+        EXPECT_EQ(system(csCommand.c_str()), 0);
+    }
+
+    // The arguments xdg-open received, one per line; empty when it did not run in time.
+    std::string ReceivedArguments() {
+        for (int i = 0; i < 500; ++i) {
+            std::ifstream file(m_csOutput);
+            if (file) {
+                std::stringstream text;
+                text << file.rdbuf();
+                unlink(m_csOutput.c_str());
+                return text.str();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return "";
+    }
+
+    std::string m_csFolder;
+    std::string m_csOutput;
+    std::string m_csPath;
+};
+
+TEST_F(ShellOpenTest, PassesTheTargetAsOneLiteralArgument) {
+    struct Case {
+        std::string csTarget;
+        std::string csArgument;
+    } cases[] = {
+        {"https://maker.test/?ref=Ostrel(1.03gU)", "https://maker.test/?ref=Ostrel(1.03gU)"},
+        {"http://h/?a=1&b=$(touch pwned);echo 'q' \"z\" `id` | cat",
+         "http://h/?a=1&b=$(touch pwned);echo 'q' \"z\" `id` | cat"},
+        {"reports/index.htm", "reports/index.htm"},
+        {"--help", "./--help"},  // never read as an option
+    };
+    for (const Case& c : cases) {
+        ShellOpen(c.csTarget);
+        EXPECT_EQ(ReceivedArguments(), c.csArgument + "\n") << c.csTarget;
+    }
+    EXPECT_NE(access("pwned", F_OK), 0);
+}
+
+TEST_F(ShellOpenTest, ReplacedFunctionTakesTheTarget) {
+    std::string csSeen;
+    SetShellOpenFunction([&](const std::string& csTarget) { csSeen = csTarget; });
+    ShellOpen("https://maker.test/");
+    ShellOpen("");  // nothing to open
+    SetShellOpenFunction(nullptr);
+    EXPECT_EQ(csSeen, "https://maker.test/");
+}
+
+}  // namespace

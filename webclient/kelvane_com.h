@@ -1,0 +1,54 @@
+// Client of the maker's web service: version check, feedback, help and
+// referral links. Each posting request runs on a worker thread of its own
+// while the calling user-interface thread keeps dispatching events; one
+// request is in flight at a time. Every operation is called on the
+// user-interface thread only.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+
+// Set while a posting request is prepared or in flight; cleared by its worker.
+extern std::atomic<bool> g_bKelvaneComBusy;
+
+class CKelvaneCom {
+public:
+    // 0 the version is current, 1 a newer version exists, -1 refused, failed
+    // or a reply without a known word.
+    static int CheckVersion(const std::string& csName, const std::string& csVersion,
+                            const std::string& csNotes);
+    // 1 sent, -1 not sent.
+    static int SendFeedback(const std::string& csProduct, const std::string& csVersion,
+                            const std::string& csMessage, const std::string& csNotes);
+    // Opens the maker's home page with the referral in the browser; always 1.
+    static int Referral(const std::string& csName, const std::string& csVersion);
+    static std::string GetHelpUrl(const std::string& csName, const std::string& csVersion,
+                                  int iHelpID);
+    static void OpenHelp(const std::string& csName, const std::string& csVersion, int iHelpID);
+    // Gives up the time slice, then lets the window dispatch its pending events.
+    static void PumpMessages();
+
+    // Form encoding of a free-text field; octets above 127 and line ends pass as they are.
+    static std::string UrlEncode(const std::string& csText);
+
+    // What PumpMessages runs to keep the user interface alive: the window installs
+    // one that dispatches pending events without blocking. Empty: nothing.
+    static void SetYield(std::function<void()> yield);
+    // Set at shut-down: waits end at once, requests are refused, and transfers in
+    // flight are abandoned. May be set from any thread.
+    static void SetClosing(bool bClosing);
+    // Waits without dispatching until no worker runs; false when time ran out.
+    // For shut-down after SetClosing(true), and for tests.
+    static bool WaitForWorkers(std::chrono::milliseconds timeout);
+
+    // The maker's web host as "scheme://name/"; empty restores the build-time
+    // OSTREL_WEB_HOST. Tests point it at a local server.
+    static void SetHost(const std::string& csHost);
+    static std::string GetHost();
+    static void SetTimeouts(long lConnectTimeoutMs, long lTotalTimeoutMs);
+    // Starts a worker; false when it could not be started. Empty restores std::thread.
+    using WorkerStarter = std::function<bool(std::function<void()> work)>;
+    static void SetWorkerStarter(WorkerStarter starter);
+};
