@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "bacnet/res_message.h"
 #include "core/options.h"
 #include "links/capture_adapter.h"
-#include "links/link_log.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ void COstrelEngine::OpenCaptureLink(bool bBACnetIPOpener) {
     std::string csError;
     m_pCapture = OpenCaptureAdapter(g_Options.csSelectedDeviceName, csError);
     if (m_pCapture == nullptr) {
-        WriteDebugLogRes(215, g_Options.csSelectedDeviceName.c_str(), csError.c_str());
+        LogResMessage(215, g_Options.csSelectedDeviceName.c_str(), csError.c_str());
         g_Options.csSelectedDeviceName.clear();
         if (m_pWindow != nullptr) {
             m_pWindow->LockingFYIMessageBox(kFYICannotOpenAdapter, true);
@@ -88,7 +88,7 @@ void COstrelEngine::OpenCaptureLink(bool bBACnetIPOpener) {
         m_pUDPSocket->Close();
         m_pUDPSocket->SetDevice(StripRpcapPrefix(g_Options.csSelectedDeviceName));
         if (!m_pUDPSocket->Open("255.255.255.255", static_cast<uint16_t>(g_Options.bacnet_port))) {
-            WriteDebugLogRes(216, g_Options.bacnet_port);
+            LogResMessage(216, g_Options.bacnet_port);
         }
     }
     if (m_pWindow != nullptr) {
@@ -128,7 +128,7 @@ void COstrelEngine::GetMACAddressFromDevice() {
     memset(g_Options.cOwnMACAddress, 0xFF, sizeof g_Options.cOwnMACAddress);
     uint8_t cMAC[6];
     if (!ReadAdapterMACAddress(g_Options.csSelectedDeviceName, cMAC)) {
-        WriteDebugLogRes(212, static_cast<unsigned long>(errno));
+        LogResMessage(212, static_cast<unsigned long>(errno));
         return;
     }
     memcpy(g_Options.cOwnMACAddress, cMAC, sizeof cMAC);

@@ -2,16 +2,16 @@
 // capture adapter, each NPDU handed to ProcessPacket2.
 #include <cstring>
 
+#include "bacnet/res_message.h"
 #include "core/options.h"
 #include "links/capture_adapter.h"
 #include "links/link_frames.h"
-#include "links/link_log.h"
 #include "links/mstp_receive_queue.h"
 #include "links/ostrel_engine.h"
 
 void COstrelEngine::mstp_stack_call_back(const uint8_t* pData, uint16_t iLength, uint8_t cStation) {
     if (pData == nullptr || iLength == 0) {
-        WriteDebugLogRes(284);
+        LogResMessage(284);
         return;
     }
     g_MSTPReceiveQueue.Push(pData, iLength, cStation);

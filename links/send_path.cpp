@@ -4,10 +4,10 @@
 #include <cstring>
 #include <thread>
 
+#include "bacnet/res_message.h"
 #include "core/options.h"
 #include "links/capture_adapter.h"
 #include "links/link_frames.h"
-#include "links/link_log.h"
 #include "links/ostrel_engine.h"
 
 namespace {
@@ -61,7 +61,7 @@ bool COstrelEngine::SendNPDU(const LinkTarget* pTarget, const uint8_t* pNPDU, in
 bool COstrelEngine::SendBACnetIP(const LinkTarget* pTarget, const uint8_t* pNPDU, int iLength) {
     int iDatagram = iLength + kBVLCHeaderLength;
     if (iLength > kMaxBVLCNPDU) {
-        WriteDebugLogRes(272, iDatagram);
+        LogResMessage(272, iDatagram);
         return false;
     }
     memset(m_cFrame, 0, sizeof m_cFrame);
@@ -76,12 +76,12 @@ bool COstrelEngine::SendBACnetIP(const LinkTarget* pTarget, const uint8_t* pNPDU
         m_pUDPSocket->Close();
         m_pUDPSocket->SetDevice(StripRpcapPrefix(g_Options.csSelectedDeviceName));
         if (!m_pUDPSocket->Open(csDestination, static_cast<uint16_t>(g_Options.bacnet_port))) {
-            WriteDebugLogRes(271, iDatagram);
+            LogResMessage(271, iDatagram);
             return false;
         }
     }
     if (!m_pUDPSocket->SendTo(m_cFrame, iDatagram)) {
-        WriteDebugLogRes(272, iDatagram);
+        LogResMessage(272, iDatagram);
         return false;
     }
     return true;
@@ -90,7 +90,7 @@ bool COstrelEngine::SendBACnetIP(const LinkTarget* pTarget, const uint8_t* pNPDU
 bool COstrelEngine::SendBACnetEthernet(const LinkTarget* pTarget, const uint8_t* pNPDU,
                                        int iLength) {
     if (iLength > kMaxEthNPDU) {
-        WriteDebugLogRes(273, kEthHeaderLength + iLength, "NPDU too long for one frame");
+        LogResMessage(273, kEthHeaderLength + iLength, "NPDU too long for one frame");
         return false;
     }
     memset(m_cFrame, 0, sizeof m_cFrame);
@@ -98,7 +98,7 @@ bool COstrelEngine::SendBACnetEthernet(const LinkTarget* pTarget, const uint8_t*
     int iFrame =
         BuildEthernetFrame(cDestination, g_Options.cOwnMACAddress, pNPDU, iLength, m_cFrame);
     if (pcap_sendpacket(m_pCapture, m_cFrame, iFrame) != 0) {
-        WriteDebugLogRes(273, iFrame, pcap_geterr(m_pCapture));
+        LogResMessage(273, iFrame, pcap_geterr(m_pCapture));
         return false;
     }
     return true;

@@ -1,9 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 
 #include "links/link_frames.h"
+#include "links/mstp_stack.h"
 #include "links_fixture.h"
 #include "tests/netns/tshark_check.h"
 
@@ -32,6 +36,15 @@ void ExpectCleanTsharkDecode(const std::vector<Bytes>& frames, const std::string
 using SendPath = LinksNetnsTest;
 
 TEST_F(SendPath, WhoIsLeavesOnceOnEachLinkFollowedByOnePause) {
+    // MS/TP on a pseudo-terminal, its node connected without a worker so that its
+    // send queue can be read here.
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    setenv("OSTREL_COM42", ptsname(master), 1);
+    ASSERT_TRUE(g_MSTPStack.ConnectInline(&COstrelEngine::mstp_stack_call_back, 42, 38400, 1));
+    g_Options.bEnabledBACnetMSTP = true;
     engine->OpenBACnetEthernet();
     ASSERT_NE(engine->m_pCapture, nullptr);
     g_Options.iPollDelay = 100;
@@ -40,8 +53,21 @@ TEST_F(SendPath, WhoIsLeavesOnceOnEachLinkFollowedByOnePause) {
     auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_GE(elapsed, std::chrono::milliseconds(100));
     EXPECT_LT(elapsed, std::chrono::milliseconds(190));
+    EXPECT_EQ(g_MSTPStack.SendQueue[0].cMACAddress, 255);
+    EXPECT_EQ(Bytes(g_MSTPStack.SendQueue[0].cData, g_MSTPStack.SendQueue[0].cData + 8), kWhoIs);
+    EXPECT_EQ(g_MSTPStack.SendQueue[1].iLength, 0);
+    g_MSTPStack.Disconnect();
+    close(master);
 
-    std::vector<Bytes> ip = FarFrames(IsBACnetIPFrame);
+    std::vector<Bytes> ip, eth;
+    for (const Bytes& frame : far.ReceiveAll(300)) {
+        if (IsBACnetIPFrame(frame)) {
+            ip.push_back(frame);
+        } else if (IsLLCFrame(frame)) {
+            eth.push_back(frame);
+        }
+    }
+    EXPECT_EQ(eth.size(), 1u);
     ASSERT_EQ(ip.size(), 1u);
     const Bytes& d = ip[0];
     EXPECT_EQ(Bytes(d.begin(), d.begin() + 6), Bytes(6, 0xFF));
@@ -74,24 +100,24 @@ TEST_F(SendPath, UnicastGoesOnlyToItsDevicesLink) {
     const Bytes readProperty = {0x01, 0x04, 0x00, 0x05, 0x01, 0x0C, 0x0C,
                                 0x02, 0x00, 0x04, 0xD2, 0x19, 0x4D};
     engine->OpenBACnetEthernet();
-    LinkTarget ipDevice;
+    CBACnetDevice ipDevice;
     ipDevice.iNetworkType = 0;
     memcpy(ipDevice.cIPAddress, rig.B().cIPAddress, 4);
-    LinkTarget ethDevice;
+    CBACnetDevice ethDevice;
     ethDevice.iNetworkType = 1;
     memcpy(ethDevice.cMACAddress, rig.B().cMACAddress, 6);
-    LinkTarget mstpDevice;
+    CBACnetDevice mstpDevice;
     mstpDevice.iNetworkType = 3;
 
     // The device's link is used even with its switch off, while the adapter is open.
     g_Options.bEnabledBACnetIP = false;
-    ASSERT_TRUE(engine->SendNPDU(&ipDevice, readProperty.data(), 13));
+    ASSERT_TRUE(engine->SendPayload(&ipDevice, readProperty.data(), 13));
     EXPECT_EQ(engine->m_pUDPSocket->GetRemoteAddress(), rig.B().csAddress);
-    ASSERT_TRUE(engine->SendNPDU(&ethDevice, readProperty.data(), 13));
+    ASSERT_TRUE(engine->SendPayload(&ethDevice, readProperty.data(), 13));
     // No MS/TP node is connected: no link, no pause.
     g_Options.iPollDelay = 500;
     auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(engine->SendNPDU(&mstpDevice, readProperty.data(), 13));
+    EXPECT_FALSE(engine->SendPayload(&mstpDevice, readProperty.data(), 13));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
 
     std::vector<Bytes> frames =
