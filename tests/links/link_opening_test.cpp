@@ -56,6 +56,9 @@ TEST_F(LinkOpening, UnknownAdapterShowsTheForcedFYIAndForgetsTheName) {
     // Shown once: the BACnet/IP opener then stops at the empty name.
     EXPECT_EQ(window.fyi, (std::vector<std::pair<int, bool>>{{332, true}}));
     EXPECT_TRUE(window.timers.empty());
+    EXPECT_NE(ReadDebugLog().find("ERR. #007 - Can not open network device "
+                                  "csSelectedDeviceName=[rpcap://no-such-adapter] errbuf=["),
+              std::string::npos);
 }
 
 TEST_F(LinkOpening, AdapterListShowsTheTestAdapterWithItsFirstIPv4Address) {

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -142,6 +144,12 @@ protected:
     RecordingWindow window;
     std::unique_ptr<RecordingEngine> engine;
 };
+
+// The debug log of the test's working folder (shared by the tests that run there).
+inline std::string ReadDebugLog() {
+    std::ifstream file("Debuglog.txt", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
 
 inline bool IsBACnetIPFrame(const Bytes& f) {
     return f.size() >= 42 && f[12] == 0x08 && f[13] == 0x00 && f[23] == 17 && f[36] == 0xBA &&

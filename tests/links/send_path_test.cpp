@@ -157,6 +157,8 @@ TEST_F(SendPath, TooLargeNPDUsAreRefusedBeforeAnythingIsSent) {
     memcpy(ipDevice.cIPAddress, rig.B().cIPAddress, 4);
     EXPECT_TRUE(engine->SendNPDU(&ipDevice, npdu.data(), 2020));  // one datagram of 2024
     EXPECT_FALSE(engine->SendNPDU(&ipDevice, npdu.data(), 2021));
+    EXPECT_NE(ReadDebugLog().find("ERR. #039 - Can not send BACnet IP message. PacketSize=[2025]"),
+              std::string::npos);
     LinkTarget ethDevice;
     ethDevice.iNetworkType = 1;
     memcpy(ethDevice.cMACAddress, rig.B().cMACAddress, 6);
