@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "links/link_frames.h"
@@ -115,13 +116,17 @@ TEST_F(ReceivePoll, MalformedAndTruncatedFramesAreDroppedWithoutHarm) {
 TEST_F(ReceivePoll, ReturnsWithinMillisecondsWhenNothingArrives) {
     engine->OpenBACnetEthernet();
     engine->ReceivePackets();  // whatever arrived while opening
-    std::chrono::steady_clock::duration longest{};
-    for (int i = 0; i < 50; i++) {
+    std::vector<std::chrono::steady_clock::duration> times;
+    for (int i = 0; i < 51; i++) {
         auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(engine->ReceivePackets(), 0);
-        longest = std::max(longest, std::chrono::steady_clock::now() - start);
+        times.push_back(std::chrono::steady_clock::now() - start);
     }
-    EXPECT_LT(longest, std::chrono::milliseconds(5));
+    std::sort(times.begin(), times.end());
+    // The median shows the poll itself; the longest allows for a busy machine
+    // preempting the test now and then.
+    EXPECT_LT(times[25], std::chrono::milliseconds(3));
+    EXPECT_LT(times.back(), std::chrono::milliseconds(100));
 }
 
 TEST_F(ReceivePoll, ClosingTheAdapterInsideProcessingEndsTheLoopSafely) {

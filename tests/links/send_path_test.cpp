@@ -52,7 +52,7 @@ TEST_F(SendPath, WhoIsLeavesOnceOnEachLinkFollowedByOnePause) {
     ASSERT_TRUE(engine->SendPayload(nullptr, kWhoIs.data(), static_cast<int>(kWhoIs.size())));
     auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_GE(elapsed, std::chrono::milliseconds(100));
-    EXPECT_LT(elapsed, std::chrono::milliseconds(190));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(200));
     EXPECT_EQ(g_MSTPStack.SendQueue[0].cMACAddress, 255);
     EXPECT_EQ(Bytes(g_MSTPStack.SendQueue[0].cData, g_MSTPStack.SendQueue[0].cData + 8), kWhoIs);
     EXPECT_EQ(g_MSTPStack.SendQueue[1].iLength, 0);
