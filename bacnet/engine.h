@@ -64,8 +64,10 @@ public:
     bool SetElementAttribute(CBACnetDevice* pDevice, CBACnetElement* pElement,
                              const std::string& sPropertyName, float fValue, uint8_t cPriority);
 
-    CBACnetDeviceList m_DeviceList;
+    // The table is declared first so that it outlives the list, which releases
+    // the slots of every device it deletes.
     CInvokeTable m_InvokeTable;
+    CBACnetDeviceList m_DeviceList;
     IEngineWindow* m_pWindow = nullptr;
     bool m_bClosing = false;  // set at shut-down: requests fail, waits and loops end
 };
