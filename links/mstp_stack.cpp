@@ -217,6 +217,11 @@ bool CMSTPStack::SendPacket(uint8_t cDestination, const uint8_t* data, uint16_t 
     return true;
 }
 
+void CMSTPStack::ResetSilence() {
+    SilenceTimer = 0;
+    m_fLastLapMs = m_pLine->NowMs();
+}
+
 void CMSTPStack::DelayMs(float fMs) {
     m_pLine->SleepMs(fMs);
 }

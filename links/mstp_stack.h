@@ -64,6 +64,8 @@ public:
     void MasterNodeFSM();
     void SendFrame(uint8_t cFrameType, uint8_t cDestination, const uint8_t* data, uint16_t iLength);
     void DelayMs(float fMs);
+    // The line is active now: SilenceTimer starts again from 0.
+    void ResetSilence();
 
     // Receive-frame machine.
     uint8_t DataRegister = 0;
