@@ -211,8 +211,7 @@ TEST(MSTPMaster, PollForMasterIsAnsweredAfterTheTurnaround) {
     RunUntilSent(f, 1, 100);
     auto sent = SentFrames(f.line);
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_GE(sent[0].at - received, 9.9);
-    EXPECT_LE(sent[0].at - received, 15);
+    EXPECT_NEAR(sent[0].at - received, 50 * 1000.0 / 38400, 0.01);  // Tturnaround bit times
 }
 
 TEST(MSTPMaster, SilentSuccessorGetsTheTokenOnceMoreThenANewSuccessorIsSought) {

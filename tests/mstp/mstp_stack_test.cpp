@@ -214,7 +214,7 @@ TEST_F(MSTPLine, AnswersPollForMasterWithinTheUsageDelay) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     std::sort(answerMs.begin(), answerMs.end());
-    EXPECT_GE(answerMs.front(), 9.5);  // turnaround
+    EXPECT_GE(answerMs.front(), 1.25);  // turnaround: 50 bit times
     EXPECT_LE(answerMs[answerMs.size() / 2], 15);
 }
 
