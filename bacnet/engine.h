@@ -16,6 +16,13 @@ public:
     virtual ~IEngineWindow() = default;
     // Dispatches pending window events without blocking (one level of a wait).
     virtual void YieldToUI() {}
+    // Used by the data links: the FYI box (bForced shows it even when its
+    // do-not-show flag is set), the window timers, and the window's own commands.
+    virtual int LockingFYIMessageBox(int /*iMessageID*/, bool /*bForced*/) { return 0; }
+    virtual void SetTimer(int /*iTimerID*/, int /*iPeriodMs*/) {}
+    virtual void KillTimer(int /*iTimerID*/) {}
+    virtual void OnClearObjectList() {}
+    virtual void UpdateGlobalFYINotes() {}
 };
 
 class CBACnetEngine {
