@@ -156,7 +156,8 @@ private:
     std::thread m_Worker;
     std::atomic<bool> m_bStop{false};
     double m_fLastLapMs = 0;
-    bool m_bOctetRead = false;  // GetByte delivered an octet in this pass
+    bool m_bOctetRead = false;    // GetByte delivered an octet in this pass
+    bool m_bWriteFailed = false;  // the last frame was not written whole
     MSTPLogSink m_LogSink;
 };
 
