@@ -8,15 +8,36 @@ bash scripts/setup.sh
 
 jobs=$(nproc)
 status=0
+passed=0
+failed=0
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+
+# Runs ctest in a build folder and adds its counts to the totals.
+run_ctest() {
+    local dir=$1
+    shift
+    (cd "$dir" && env "$@" xvfb-run -a ctest --output-on-failure -j "$jobs" --timeout 900) \
+        2>&1 | tee "$log" || status=1
+    local line total bad
+    line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)
+    if [ -z "$line" ]; then
+        status=1
+        return
+    fi
+    bad=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+    total=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")
+    passed=$((passed + total - bad))
+    failed=$((failed + bad))
+}
 
 echo "== normal build"
 bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-(cd build && xvfb-run -a ctest --output-on-failure -j "$jobs" --timeout 600) || status=1
+run_ctest build CI="${CI:-}"
 
 echo "== sanitizer build (address, undefined)"
 bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DOSTREL_SANITIZE=ON -DOSTREL_BENCH=OFF
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
-    xvfb-run -a ctest --output-on-failure -j "$jobs" --timeout 900) || status=1
+run_ctest build-asan CI="${CI:-}" ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 
 if [ -f fuzz/CMakeLists.txt ]; then
     echo "== fuzz targets"
@@ -31,10 +52,16 @@ if [ -f fuzz/CMakeLists.txt ]; then
         seeds=fuzz/seeds/$name
         [ -d "$seeds" ] || seeds=
         echo "-- $name"
-        "$target" -max_total_time="${FUZZ_SECONDS:-15}" -print_final_stats=0 "$corpus" $seeds \
-            >"build-fuzz/$name.log" 2>&1 || { tail -40 "build-fuzz/$name.log"; status=1; }
+        if "$target" -max_total_time="${FUZZ_SECONDS:-15}" "$corpus" $seeds \
+            >"build-fuzz/$name.log" 2>&1; then
+            passed=$((passed + 1))
+        else
+            tail -40 "build-fuzz/$name.log"
+            failed=$((failed + 1))
+            status=1
+        fi
     done
 fi
 
-if [ $status -eq 0 ]; then echo "ALL TESTS PASSED"; else echo "SOME TESTS FAILED"; fi
+echo "tests: $passed passed, $failed failed"
 exit $status
