@@ -1,0 +1,216 @@
+#include "bacnet/device_model.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "bacnet/c_number.h"
+#include "bacnet/invoke_table.h"
+
+namespace {
+
+constexpr size_t kReservedRecords = 50;
+
+// Deletes the records of a list from the last to the first.
+template <typename T>
+void DeleteLastFirst(std::vector<std::unique_ptr<T>>& records) {
+    while (!records.empty()) {
+        records.pop_back();
+    }
+}
+
+// Reserving is a hint; a list that cannot reserve still grows on demand.
+template <typename T>
+void TryReserve(std::vector<T>& records) {
+    try {
+        records.reserve(kReservedRecords);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+// Finds the property with the identifier or appends a new one, then stores the text.
+CBACnetProperty* StoreProperty(std::vector<std::unique_ptr<CBACnetProperty>>& properties,
+                               uint8_t cPropertyID, const std::string& sText) {
+    for (auto& property : properties) {
+        if (property->cPropertyID == cPropertyID) {
+            property->Set(cPropertyID, sText);
+            return property.get();
+        }
+    }
+    try {
+        auto property = std::make_unique<CBACnetProperty>();
+        property->Set(cPropertyID, sText);
+        properties.push_back(std::move(property));
+        return properties.back().get();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+// The float reading of a present-value text; values beyond the float range
+// become infinities rather than an undefined conversion.
+float PresentValueOf(const std::string& sText) {
+    double value = ParseLeadingNumber(sText);
+    if (value > FLT_MAX) {
+        return INFINITY;
+    }
+    if (value < -FLT_MAX) {
+        return -INFINITY;
+    }
+    return static_cast<float>(value);
+}
+
+}  // namespace
+
+void CBACnetProperty::Set(uint8_t cID, const std::string& sText) {
+    cPropertyID = cID;
+    sValue = sText;
+    Touch();
+}
+
+CBACnetElement::CBACnetElement() {
+    TryReserve(vProperties);
+}
+
+CBACnetElement::~CBACnetElement() {
+    DeleteLastFirst(vProperties);
+}
+
+CBACnetProperty* CBACnetElement::SetProperty(uint8_t cPropertyID, const std::string& sText) {
+    if (cPropertyID == kPropertyPresentValue) {
+        fPresentValue = PresentValueOf(sText);
+    } else if (cPropertyID == kPropertyObjectName) {
+        sObjectName = sText;
+    }
+    return StoreProperty(vProperties, cPropertyID, sText);
+}
+
+CBACnetProperty* CBACnetElement::FindProperty(uint8_t cPropertyID) {
+    for (auto& property : vProperties) {
+        if (property->cPropertyID == cPropertyID) {
+            return property.get();
+        }
+    }
+    return nullptr;
+}
+
+CBACnetDevice::CBACnetDevice() {
+    bServicesSupported[BACNET_SERVICES_SUPPORTED_READPROPERTY] = 1;
+    bServicesSupported[BACNET_SERVICES_SUPPORTED_READPROPERTYMULTIPLE] = 1;
+    bServicesSupported[BACNET_SERVICES_SUPPORTED_WRITEPROPERTY] = 1;
+    TryReserve(vElements);
+}
+
+CBACnetDevice::~CBACnetDevice() {
+    DeleteLastFirst(vElements);
+    DeleteLastFirst(vProperties);
+}
+
+CBACnetProperty* CBACnetDevice::SetProperty(uint8_t cPropertyID, const std::string& sText) {
+    if (cPropertyID == kPropertyObjectName) {
+        sDeviceName = sText;
+    }
+    return StoreProperty(vProperties, cPropertyID, sText);
+}
+
+CBACnetDeviceList::CBACnetDeviceList() {
+    TryReserve(vDevices);
+}
+
+CBACnetDeviceList::~CBACnetDeviceList() {
+    Clear();
+}
+
+CBACnetDevice* CBACnetDeviceList::FindDevice(int32_t iDeviceID, uint16_t iNetwork,
+                                             int32_t iNetworkType) const {
+    for (const auto& device : vDevices) {
+        if (device->iDeviceID == iDeviceID && device->iNetwork == iNetwork &&
+            device->iNetworkType == iNetworkType) {
+            return device.get();
+        }
+    }
+    return nullptr;
+}
+
+CBACnetDevice* CBACnetDeviceList::AddDevice(int32_t iDeviceID, uint16_t iNetwork,
+                                            int32_t iNetworkType, const uint8_t* pIP,
+                                            const uint8_t* pMAC, const uint8_t* pSADR,
+                                            uint8_t cSADRLength) {
+    if (iNetworkType == kNetworkTypeIP && pIP == nullptr) {
+        return nullptr;
+    }
+    if ((iNetworkType == kNetworkTypeEthernet || iNetworkType == kNetworkTypeMSTP) &&
+        pMAC == nullptr) {
+        return nullptr;
+    }
+    if (CBACnetDevice* known = FindDevice(iDeviceID, iNetwork, iNetworkType)) {
+        known->Touch();
+        return known;
+    }
+    try {
+        auto device = std::make_unique<CBACnetDevice>();
+        device->iDeviceID = iDeviceID;
+        device->iNetwork = iNetwork;
+        device->iNetworkType = iNetworkType;
+        // A length whose octets were not copied is not kept: the device has no SADR.
+        if (pSADR != nullptr && cSADRLength >= 1 && cSADRLength <= kMaxSADRLength) {
+            memcpy(device->cSADR, pSADR, cSADRLength);
+            device->cSADRLength = cSADRLength;
+        }
+        if (iNetworkType == kNetworkTypeEthernet) {
+            memcpy(device->cMACAddress, pMAC, 6);
+        } else if (iNetworkType == kNetworkTypeMSTP) {
+            device->cMACAddress[0] = pMAC[0];
+        } else if (iNetworkType == kNetworkTypeIP) {
+            memcpy(device->cIPAddress, pIP, 4);
+        }
+        vDevices.push_back(std::move(device));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    CBACnetDevice* added = vDevices.back().get();
+    added->Touch();
+    return added;
+}
+
+CBACnetElement* CBACnetDeviceList::FindElement(const CBACnetDevice* pDevice, int32_t iObjectType,
+                                               int32_t iInstanceNumber) {
+    if (pDevice == nullptr) {
+        return nullptr;
+    }
+    for (const auto& element : pDevice->vElements) {
+        if (element->iObjectType == iObjectType && element->iInstanceNumber == iInstanceNumber) {
+            return element.get();
+        }
+    }
+    return nullptr;
+}
+
+CBACnetElement* CBACnetDeviceList::AddElement(CBACnetDevice* pDevice, int32_t iObjectType,
+                                              int32_t iInstanceNumber) {
+    if (pDevice == nullptr) {
+        return nullptr;
+    }
+    if (CBACnetElement* known = FindElement(pDevice, iObjectType, iInstanceNumber)) {
+        return known;
+    }
+    try {
+        auto element = std::make_unique<CBACnetElement>();
+        element->iObjectType = iObjectType;
+        element->iInstanceNumber = iInstanceNumber;
+        pDevice->vElements.push_back(std::move(element));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return pDevice->vElements.back().get();
+}
+
+void CBACnetDeviceList::Clear() {
+    while (!vDevices.empty()) {
+        if (m_pInvokeTable != nullptr) {
+            m_pInvokeTable->ReleaseDevice(vDevices.back().get());
+        }
+        vDevices.pop_back();
+    }
+}

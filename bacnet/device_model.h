@@ -1,0 +1,122 @@
+// The device model: devices, their elements (BACnet objects) and the property
+// values of both, held as display texts. Used on the user-interface thread only.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CInvokeTable;
+
+// Network type codes (iNetworkType) of the data link a device was heard on.
+constexpr int kNetworkTypeIP = 0;
+constexpr int kNetworkTypeEthernet = 1;
+constexpr int kNetworkTypeMSTP = 3;
+
+// Confirmed-service choices, indexes into CBACnetDevice::bServicesSupported.
+constexpr int BACNET_SERVICES_SUPPORTED_READPROPERTY = 12;
+constexpr int BACNET_SERVICES_SUPPORTED_READPROPERTYMULTIPLE = 14;
+constexpr int BACNET_SERVICES_SUPPORTED_WRITEPROPERTY = 15;
+
+constexpr uint8_t kPropertyObjectName = 77;
+constexpr uint8_t kPropertyPresentValue = 85;
+
+constexpr int kMaxSADRLength = 10;
+constexpr int kServicesSupportedCount = 40;
+
+class CBACnetTimestamped {
+public:
+    CBACnetTimestamped() { Touch(); }
+    void Touch() { tLastUpdate = time(nullptr); }
+
+    time_t tLastUpdate = 0;  // seconds since 1970-01-01 00:00 UTC
+};
+
+class CBACnetProperty : public CBACnetTimestamped {
+public:
+    void Set(uint8_t cID, const std::string& sText);
+
+    uint8_t cPropertyID = 0;
+    std::string sValue;
+};
+
+class CBACnetElement : public CBACnetTimestamped {
+public:
+    CBACnetElement();
+    ~CBACnetElement();
+    CBACnetElement(const CBACnetElement&) = delete;
+    CBACnetElement& operator=(const CBACnetElement&) = delete;
+
+    // Stores the text under the identifier; present-value and object-name also
+    // update fPresentValue and sObjectName. Null when memory runs out.
+    CBACnetProperty* SetProperty(uint8_t cPropertyID, const std::string& sText);
+    // The first property with the identifier, or null.
+    CBACnetProperty* FindProperty(uint8_t cPropertyID);
+
+    int32_t iObjectType = 0;
+    int32_t iInstanceNumber = 0;
+    std::vector<std::unique_ptr<CBACnetProperty>> vProperties;
+    float fPresentValue = 0;  // numeric reading of the last present-value text
+    std::string sObjectName;
+};
+
+class CBACnetDevice : public CBACnetTimestamped {
+public:
+    CBACnetDevice();
+    ~CBACnetDevice();
+    CBACnetDevice(const CBACnetDevice&) = delete;
+    CBACnetDevice& operator=(const CBACnetDevice&) = delete;
+
+    // Stores the text under the identifier of the device object itself;
+    // object-name also updates sDeviceName. Null when memory runs out.
+    CBACnetProperty* SetProperty(uint8_t cPropertyID, const std::string& sText);
+
+    int32_t iDeviceID = 0;
+    uint16_t iNetwork = 0;  // 0: the local network
+    int32_t iNetworkType = 0;
+    uint8_t cIPAddress[4] = {};   // network order; network type 0 only
+    uint8_t cMACAddress[6] = {};  // Ethernet: all six; MS/TP: the station in the first
+    uint8_t cSADR[kMaxSADRLength] = {};
+    uint8_t cSADRLength = 0;  // 0: no SADR
+    std::vector<std::unique_ptr<CBACnetElement>> vElements;
+    std::vector<std::unique_ptr<CBACnetProperty>> vProperties;
+    // Requests still sent to this device, by confirmed-service choice; they
+    // record what the device refused during this run.
+    uint8_t bServicesSupported[kServicesSupportedCount] = {};
+    uint8_t bReadObjectsByIndex = 0;  // read the object list entry by entry
+    std::string sDeviceName;
+};
+
+// The devices, keyed by (iDeviceID, iNetwork, iNetworkType), in order of discovery.
+class CBACnetDeviceList {
+public:
+    CBACnetDeviceList();
+    ~CBACnetDeviceList();
+    CBACnetDeviceList(const CBACnetDeviceList&) = delete;
+    CBACnetDeviceList& operator=(const CBACnetDeviceList&) = delete;
+
+    CBACnetDevice* FindDevice(int32_t iDeviceID, uint16_t iNetwork, int32_t iNetworkType) const;
+    // The known device (touched, addresses unchanged) or a new one; null when the
+    // address the network type needs is missing or memory runs out. pIP holds 4
+    // octets, pMAC 6, pSADR cSADRLength.
+    CBACnetDevice* AddDevice(int32_t iDeviceID, uint16_t iNetwork, int32_t iNetworkType,
+                             const uint8_t* pIP, const uint8_t* pMAC, const uint8_t* pSADR,
+                             uint8_t cSADRLength);
+    static CBACnetElement* FindElement(const CBACnetDevice* pDevice, int32_t iObjectType,
+                                       int32_t iInstanceNumber);
+    static CBACnetElement* AddElement(CBACnetDevice* pDevice, int32_t iObjectType,
+                                      int32_t iInstanceNumber);
+    // Deletes every device, last first.
+    void Clear();
+
+    // Outstanding requests naming a device of this list are released when the
+    // device is deleted, so that a late answer cannot reach it.
+    void SetInvokeTable(CInvokeTable* pTable) { m_pInvokeTable = pTable; }
+
+    std::vector<std::unique_ptr<CBACnetDevice>> vDevices;
+
+private:
+    CInvokeTable* m_pInvokeTable = nullptr;
+};

@@ -1,0 +1,38 @@
+// The outstanding confirmed requests by invoke id. Used on the user-interface
+// thread only.
+#pragma once
+
+#include <cstdint>
+
+class CBACnetDevice;
+class CBACnetElement;
+
+// Request kinds recorded per invoke id.
+constexpr int kRequestFree = 0;
+constexpr int kRequestReadProperty = 1;
+constexpr int kRequestReadPropertyMultiple = 2;
+constexpr int kRequestWriteProperty = 3;
+
+constexpr int kInvokeSlots = 255;  // ids 0 to 254
+
+class CInvokeTable {
+public:
+    CInvokeTable();
+
+    // Records the request under the next id (0..254, wrapping, whether or not the
+    // slot is still in use) and returns it. Nothing is recorded and 0 is returned
+    // without a device or with kind 0.
+    uint8_t AllocateInvokeId(CBACnetDevice* pDevice, int iKind, CBACnetElement* pElement);
+    void ReleaseInvokeId(uint8_t cInvokeID);
+    // True when the id names a slot that holds a request (id 255 names none).
+    bool IsOutstanding(uint8_t cInvokeID) const;
+    // Frees every slot that names the device or one of its elements; called when
+    // the device is deleted.
+    void ReleaseDevice(const CBACnetDevice* pDevice);
+    void ReleaseAll();
+
+    uint8_t cNextInvokeID = 0;
+    CBACnetDevice* pDevice[kInvokeSlots];
+    CBACnetElement* pElement[kInvokeSlots];
+    int32_t iRequestKind[kInvokeSlots];
+};
