@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -22,21 +23,34 @@ const Expected kExpected[] = {
     {104, "BACnet Ethernet "},
     {105, "BACnet MSTP"},
     {116, "Ostrel"},
+    {113,
+     "Can not create the BACnet reports. Please try again. \nIf this problem continues please "
+     "contact technical support \n"},
     {120, "FYI. #007 - System starting up"},
     {212, "ERR. #011 - Can not open network device, Error Code : %lx\n"},
     {226, "ERR. $048 - Unknown property"},
     {249, "ERR. #%4s - Please contact support"},
     {271, "ERR. #038 - Can not create connection to send BACnet IP message. PacketSize=[%d] "},
+    {255, "Add to monitor list"},
     {276,
      "Refresh\r\nThe refresh button updates the list of BACnet devices / elements on your "
      "network."},
+    {279, " and elements"},
+    {280,
+     " set to refresh\r\n\r\nPlease click the options button below to change what gets "
+     "refreshed."},
     {314,
      "A reject \\'Read Property Multiple\\' message was recived. Switching to use the "
      "alternative method"},
+    {341,
+     "This device has rejected a \\'Read Property Multiple\\' message that we have sent.<BR />An "
+     "alternative slower method is being used that only reads specified properties of the "
+     "device."},
     {352, "MSTP.Error #111 - Can not open the serial port "},
     {360, "MSTP.Error #101 - LostToken - assume that the token has been lost SilenceTimer=[%f.03]"},
     {376, " 1 Maunal - Life Safety (Highest)"},
     {381, "16 (Lowest)"},
+    {383, "Property"},
     {384, "acked_transitions"},
     {483, "number_of_APDU_retries"},
     {494, "present_value"},
@@ -67,6 +81,9 @@ const Expected kExpected[] = {
     {884, "Backup in progress"},
     {888, "preempted by higher priority_task"},
     {890, "Device specific #%d"},
+    {906,
+     "<span style='color:red;'>Warrning: </span> Loading this report may take a few minutes as "
+     "there are a lot of BACnet objects. "},
     {1124, "No-Data - We have not received an update for this property yet "},
 };
 
@@ -78,8 +95,40 @@ TEST(StringTable, RepresentativeTextsAreExact) {
     }
 }
 
+// Ids that the program looks up without a fixed text in the code: the FYI notes and messages
+// with their long texts, the parts of composed boxes, the framework's validation messages.
+TEST(StringTable, TextsLookedUpByIdExist) {
+    const unsigned kIds[] = {113, 231, 232, 233, 254, 255, 276, 277,   278,   279,  280, 294,
+                             313, 314, 315, 316, 317, 318, 319, 320,   321,   322,  323, 324,
+                             325, 326, 327, 328, 329, 330, 331, 332,   333,   334,  335, 336,
+                             338, 339, 340, 341, 342, 904, 906, 61712, 61714, 61719};
+    for (unsigned id : kIds) {
+        const char* text = FindStringTableText(id);
+        ASSERT_NE(text, nullptr) << "id " << id;
+        EXPECT_NE(text[0], '\0') << "id " << id;
+    }
+    // Every name id of the enumeration tables, without gaps.
+    const std::pair<unsigned, unsigned> kRanges[] = {{384, 547}, {558, 579}, {580, 724}, {725, 750},
+                                                     {751, 804}, {879, 890}, {907, 921}};
+    for (auto [first, last] : kRanges) {
+        for (unsigned id = first; id <= last; ++id) {
+            EXPECT_NE(FindStringTableText(id), nullptr) << "id " << id;
+        }
+    }
+}
+
+TEST(StringTable, TextsArePrintableAscii) {
+    for (const StringTableEntry& e : StringTableEntries()) {
+        for (const char* p = e.text; *p != '\0'; ++p) {
+            const unsigned char c = static_cast<unsigned char>(*p);
+            EXPECT_TRUE((c >= 0x20 && c < 0x7F) || c == '\n' || c == '\r' || c == '\t')
+                << "id " << e.id << " has octet " << static_cast<int>(c);
+        }
+    }
+}
+
 TEST(StringTable, IdsWithoutTextGiveNull) {
-    for (unsigned id : {0u, 1u, 100u, 548u, 99999u, 0xFFFFFFFFu}) {
+    for (unsigned id : {0u, 1u, 100u, 548u, 805u, 99999u, 0xFFFFFFFFu}) {
         EXPECT_EQ(FindStringTableText(id), nullptr) << "id " << id;
     }
 }
@@ -139,6 +188,9 @@ size_t ConversionLength(const char* s) {
 
 TEST(StringTable, EveryPercentStartsAValidConversion) {
     for (const StringTableEntry& e : StringTableEntries()) {
+        if (e.id == 61714) {
+            continue;  // the framework's "%1 and %2" placeholders, never given to printf
+        }
         const std::string text = e.text;
         EXPECT_EQ(text.find("I64"), std::string::npos) << "id " << e.id << ": " << text;
         for (size_t pos = text.find('%'); pos != std::string::npos;) {
