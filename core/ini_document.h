@@ -16,7 +16,12 @@ public:
     explicit CIniDocument(std::string path);
     virtual ~CIniDocument() = default;
 
+    // Appends the file's comments, sections and entries; true when the file was
+    // read to its end and holds a section. A line beginning with a character
+    // that is not printable ASCII ends the load with false.
     bool Load();
+    // Writes the whole document with CR LF line ends through "<path>.tmp", which
+    // then replaces the file; false (and the old file untouched) on failure.
     bool Save();
 
     int FindSection(const std::string& section) const;
@@ -28,6 +33,8 @@ public:
     bool SetBool(const std::string& section, const std::string& entry, bool value);
     std::string GetString(const std::string& section, const std::string& entry,
                           const std::string& defaultValue) const;
+    // Decimal, C locale; a text without digits reads as 0, a number beyond the
+    // signed 32-bit range is clamped to INT_MIN or INT_MAX.
     int GetInt(const std::string& section, const std::string& entry, int defaultValue) const;
     bool GetBool(const std::string& section, const std::string& entry, bool defaultValue) const;
 

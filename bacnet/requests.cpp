@@ -1,0 +1,288 @@
+// The request builders of the engine: Who-Is, ReadProperty,
+// ReadPropertyMultiple and WriteProperty, each built in one stack buffer and
+// handed to the send path.
+#include <cmath>
+#include <cstring>
+
+#include "bacnet/engine.h"
+#include "bacnet/enum_texts.h"
+#include "bacnet/request_encoding.h"
+#include "bacnet/res_message.h"
+#include "bacnet/tag_decoding.h"
+#include "core/logging.h"
+
+namespace {
+
+constexpr uint8_t kPropertyAll = 8;
+constexpr uint8_t kPropertyObjectList = 76;
+constexpr uint8_t kHighestReadableProperty = 170;
+
+// The service request behind the confirmed-request header.
+struct ServiceRequest {
+    uint8_t octets[32];
+    int length = 0;
+    void Put(uint8_t octet) { octets[length++] = octet; }
+    void PutObjectIdentifier(uint32_t identifier) {
+        Put(0x0C);
+        Put(static_cast<uint8_t>(identifier >> 24));
+        Put(static_cast<uint8_t>(identifier >> 16));
+        Put(static_cast<uint8_t>(identifier >> 8));
+        Put(static_cast<uint8_t>(identifier));
+    }
+};
+
+enum class SendResult { NotBuilt, SendFailed, Sent };
+
+// The identifier of the element, or of the device object without one; logged
+// and false when it does not fit its bits.
+bool ObjectIdentifierOf(const CBACnetDevice* pDevice, const CBACnetElement* pElement,
+                        uint32_t* pIdentifier) {
+    int32_t type = pElement ? pElement->iObjectType : kObjectTypeDevice;
+    int32_t instance = pElement ? pElement->iInstanceNumber : pDevice->iDeviceID;
+    if (EncodeObjectIdentifier(type, instance, pIdentifier)) {
+        return true;
+    }
+    WriteDebugLog(
+        "ERR. Object identifier out of range, nothing sent. Object type=[%d] "
+        "Instance=[%d]",
+        type, instance);
+    return false;
+}
+
+// NPDU header, confirmed-request header and service request to the device. The
+// invoke id is taken only once the address is written, so a request that
+// cannot be addressed takes none and is not sent.
+SendResult SendConfirmed(CBACnetEngine& engine, CBACnetDevice* pDevice, int iKind,
+                         CBACnetElement* pRecorded, uint8_t cService, const ServiceRequest& request,
+                         uint8_t* pInvokeID) {
+    uint8_t buffer[kRequestBufferSize] = {};
+    uint16_t position = 0;
+    buffer[position++] = 0x01;
+    if (pDevice->iNetwork == 0) {
+        buffer[position++] = 0x04;
+    } else {
+        buffer[position++] = 0x24;
+        buffer[position++] = static_cast<uint8_t>(pDevice->iNetwork >> 8);
+        buffer[position++] = static_cast<uint8_t>(pDevice->iNetwork);
+        uint16_t written = EncodeDADR(pDevice, buffer + position, kRequestBufferSize - position);
+        if (written == 0) {
+            LogResMessage(265);
+            return SendResult::NotBuilt;
+        }
+        position += written;
+        buffer[position++] = 0xFF;
+    }
+    buffer[position++] = 0x00;
+    buffer[position++] = 0x05;
+    *pInvokeID = engine.m_InvokeTable.AllocateInvokeId(pDevice, iKind, pRecorded);
+    buffer[position++] = *pInvokeID;
+    buffer[position++] = cService;
+    memcpy(buffer + position, request.octets, request.length);
+    position += request.length;
+    return engine.SendPayload(pDevice, buffer, position) ? SendResult::Sent
+                                                         : SendResult::SendFailed;
+}
+
+// The application-tagged present value for the element's object type; false
+// for object types that have no present value to write here.
+bool PutPresentValue(ServiceRequest& request, int32_t iObjectType, float fValue) {
+    switch (iObjectType) {
+        case 0:  // analog input, output, value: REAL
+        case 1:
+        case 2: {
+            uint32_t bits = 0;
+            memcpy(&bits, &fValue, sizeof bits);
+            request.Put(0x44);
+            request.Put(static_cast<uint8_t>(bits >> 24));
+            request.Put(static_cast<uint8_t>(bits >> 16));
+            request.Put(static_cast<uint8_t>(bits >> 8));
+            request.Put(static_cast<uint8_t>(bits));
+            return true;
+        }
+        case 3:  // binary input, output, value: ENUMERATED active/inactive
+        case 4:
+        case 5:
+            request.Put(0x91);
+            request.Put(fValue == 1.0f ? 0x01 : 0x00);
+            return true;
+        case 13:  // multi-state input, output, value: Unsigned, truncated, modulo 256
+        case 14:
+        case 19: {
+            double state = std::fmod(std::trunc(static_cast<double>(fValue)), 256.0);
+            if (state < 0) {
+                state += 256.0;
+            }
+            request.Put(0x21);
+            request.Put(static_cast<uint8_t>(state));
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void CBACnetEngine::SendWhoIs() {
+    if (m_bClosing) {
+        return;
+    }
+    uint8_t buffer[kWhoIsBufferSize] = {};
+    memcpy(buffer, kWhoIsFrame, sizeof kWhoIsFrame);
+    if (!SendPayload(nullptr, buffer, sizeof kWhoIsFrame)) {
+        LogResMessage(258);
+    }
+}
+
+bool CBACnetEngine::SendReadProperty(CBACnetDevice* pDevice, CBACnetElement* pElement,
+                                     uint8_t cPropertyID, bool bMultiple) {
+    if (m_bClosing || pDevice == nullptr) {
+        return false;
+    }
+    if (cPropertyID > kHighestReadableProperty) {
+        LogResMessage(267, cPropertyID);
+        return false;
+    }
+    if (bMultiple && !pDevice->bServicesSupported[BACNET_SERVICES_SUPPORTED_READPROPERTYMULTIPLE]) {
+        LogResMessage(268, pDevice->iDeviceID, pDevice->iNetwork, pDevice->iNetworkType);
+        return false;
+    }
+    if (!bMultiple && !pDevice->bServicesSupported[BACNET_SERVICES_SUPPORTED_READPROPERTY]) {
+        LogResMessage(269, pDevice->iDeviceID, pDevice->iNetwork, pDevice->iNetworkType);
+        return false;
+    }
+    uint32_t identifier = 0;
+    if (!ObjectIdentifierOf(pDevice, pElement, &identifier)) {
+        return false;
+    }
+    ServiceRequest request;
+    request.PutObjectIdentifier(identifier);
+    if (bMultiple) {
+        request.Put(0x1E);
+        request.Put(0x09);
+        request.Put(cPropertyID);
+        request.Put(0x1F);
+    } else {
+        request.Put(0x19);
+        request.Put(cPropertyID);
+    }
+    uint8_t invokeID = 0;
+    SendResult result = SendConfirmed(
+        *this, pDevice, bMultiple ? kRequestReadPropertyMultiple : kRequestReadProperty, nullptr,
+        bMultiple ? kServiceReadPropertyMultiple : kServiceReadProperty, request, &invokeID);
+    if (result == SendResult::NotBuilt) {
+        return false;
+    }
+    if (result == SendResult::SendFailed) {
+        LogResMessage(270, cPropertyID, pDevice->iDeviceID, pDevice->iNetwork,
+                      pDevice->iNetworkType);
+        return false;
+    }
+    return WaitForResponce(invokeID);
+}
+
+bool CBACnetEngine::GetDevicesObjects(CBACnetDevice* pDevice, uint16_t iArrayIndex) {
+    if (m_bClosing || pDevice == nullptr) {
+        return false;
+    }
+    uint32_t identifier = 0;
+    if (!ObjectIdentifierOf(pDevice, nullptr, &identifier)) {
+        return false;
+    }
+    ServiceRequest request;
+    request.PutObjectIdentifier(identifier);
+    request.Put(0x19);
+    request.Put(kPropertyObjectList);
+    if (iArrayIndex <= 255) {
+        request.Put(0x29);
+        request.Put(static_cast<uint8_t>(iArrayIndex));
+    } else {
+        request.Put(MakeTagOctet(0x29, 2));
+        request.Put(static_cast<uint8_t>(iArrayIndex >> 8));
+        request.Put(static_cast<uint8_t>(iArrayIndex));
+    }
+    uint8_t invokeID = 0;
+    SendResult result = SendConfirmed(*this, pDevice, kRequestReadProperty, nullptr,
+                                      kServiceReadProperty, request, &invokeID);
+    if (result == SendResult::NotBuilt) {
+        return false;
+    }
+    if (result == SendResult::SendFailed) {
+        LogResMessage(259, kPropertyObjectList, pDevice->iDeviceID, pDevice->iNetwork,
+                      pDevice->iNetworkType);
+        return false;
+    }
+    WaitForResponce(invokeID);
+    return true;
+}
+
+bool CBACnetEngine::SendReadAllProperties(CBACnetDevice* pDevice, CBACnetElement* pElement) {
+    if (m_bClosing || pDevice == nullptr || pElement == nullptr) {
+        return false;
+    }
+    uint32_t identifier = 0;
+    if (!ObjectIdentifierOf(pDevice, pElement, &identifier)) {
+        return false;
+    }
+    ServiceRequest request;
+    request.PutObjectIdentifier(identifier);
+    request.Put(0x1E);
+    request.Put(0x09);
+    request.Put(kPropertyAll);
+    request.Put(0x1F);
+    uint8_t invokeID = 0;
+    SendResult result = SendConfirmed(*this, pDevice, kRequestReadPropertyMultiple, pElement,
+                                      kServiceReadPropertyMultiple, request, &invokeID);
+    if (result == SendResult::NotBuilt) {
+        return false;
+    }
+    if (result == SendResult::SendFailed) {
+        WriteDebugLog("Err #3180 - Could not sedn READ_PROPERTY_MULTIPLE message");
+        return false;
+    }
+    return WaitForResponce(invokeID);
+}
+
+bool CBACnetEngine::SetElementAttribute(CBACnetDevice* pDevice, CBACnetElement* pElement,
+                                        const std::string& sPropertyName, float fValue,
+                                        uint8_t cPriority) {
+    if (pDevice == nullptr || pElement == nullptr ||
+        sPropertyName.find(GetPropertyName(kPropertyPresentValue)) == std::string::npos ||
+        !std::isfinite(fValue)) {
+        LogResMessage(260);
+        return false;
+    }
+    if (m_bClosing) {
+        return false;
+    }
+    if (!pDevice->bServicesSupported[BACNET_SERVICES_SUPPORTED_WRITEPROPERTY]) {
+        LogResMessage(261, pDevice->iDeviceID, pDevice->iNetwork, pDevice->iNetworkType);
+        return false;
+    }
+    uint32_t identifier = 0;
+    if (!ObjectIdentifierOf(pDevice, pElement, &identifier)) {
+        return false;
+    }
+    ServiceRequest request;
+    request.PutObjectIdentifier(identifier);
+    request.Put(0x19);
+    request.Put(kPropertyPresentValue);
+    request.Put(0x3E);
+    if (!PutPresentValue(request, pElement->iObjectType, fValue)) {
+        LogResMessage(260);
+        return false;
+    }
+    request.Put(0x3F);
+    request.Put(0x49);
+    request.Put(cPriority);
+    uint8_t invokeID = 0;
+    SendResult result = SendConfirmed(*this, pDevice, kRequestWriteProperty, nullptr,
+                                      kServiceWriteProperty, request, &invokeID);
+    if (result == SendResult::NotBuilt) {
+        return false;
+    }
+    if (result == SendResult::SendFailed) {
+        LogResMessage(262, pDevice->iDeviceID, pDevice->iNetwork, pDevice->iNetworkType);
+        return false;
+    }
+    return true;
+}
