@@ -18,7 +18,8 @@ constexpr int MB_OK = 0;
 constexpr int MB_YESNO = 4;
 
 // Shows a modal box with the finished text and returns the button id.
-// The program installs a wx box; tests install their own answerer.
+// The program installs a wx box; tests install their own answerer. With no sink
+// installed an OK box answers IDOK and a Yes/No box IDNO, as closing it would.
 using MessageBoxSink = std::function<int(const std::string& text, int iType)>;
 void SetMessageBoxSink(MessageBoxSink sink);
 

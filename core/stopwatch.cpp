@@ -3,11 +3,14 @@
 // nothing.
 #include "core/stopwatch.h"
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr int kCalibrationLaps = 7;
 
 int64_t ReadCounter() {
     return static_cast<int64_t>(Clock::now().time_since_epoch().count());
@@ -20,11 +23,18 @@ CStopwatch::CStopwatch() {
     m_fLapTicks = 0;
     m_fCalibration = 0;
     m_fFrequency = static_cast<float>(Clock::period::den) / static_cast<float>(Clock::period::num);
+    // The calibration is zero or a few negative ticks: the gap between a lap's
+    // end reading and the restart reading after it, which GetElapsedSeconds
+    // counts into every lap. The median of several calibration laps keeps one
+    // gap stretched by preemption from inflating every later lap.
     Start();
-    Lap();
-    // Zero or a few negative ticks: the gap between a lap's end reading and the
-    // restart reading after it. Subtracting it counts that gap into each lap.
-    m_fCalibration = static_cast<float>(m_iLap - m_iStart);
+    int64_t gaps[kCalibrationLaps];
+    for (int64_t& gap : gaps) {
+        Lap();
+        gap = m_iLap - m_iStart;
+    }
+    std::sort(std::begin(gaps), std::end(gaps));
+    m_fCalibration = static_cast<float>(gaps[kCalibrationLaps / 2]);
 }
 
 void CStopwatch::Start() {

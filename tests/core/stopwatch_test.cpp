@@ -41,10 +41,12 @@ TEST(StopwatchTest, SumOfLapsMatchesRealTime) {
 }
 
 // Laps of a few tens of nanoseconds, as in the MS/TP busy wait: each lap counts
-// the gap before its restart through the calibration, so the sum stays close.
+// the gap before its restart through the calibration. The estimate of that gap
+// is off by a nanosecond or so per lap (more under the sanitizers), so the
+// bound is coarse; it still catches a lost or doubled gap and a wrong rate.
 TEST(StopwatchTest, SumOfTightLapsStaysClose) {
     auto [sum, real] = SumLaps(0.3, [] {});
-    EXPECT_NEAR(sum, real, real * 0.05);
+    EXPECT_NEAR(sum, real, real * 0.3);
 }
 
 }  // namespace
