@@ -36,6 +36,12 @@ public:
     // Dispatches pending window events without blocking (one level of a wait).
     virtual void YieldToUI() {}
 
+    // Used by the data links: the window timers and the window's own commands.
+    virtual void SetTimer(int /*iTimerID*/, int /*iPeriodMs*/) {}
+    virtual void KillTimer(int /*iTimerID*/) {}
+    virtual void OnClearObjectList() {}
+    virtual void UpdateGlobalFYINotes() {}
+
     // Device tree: each records the item in the engine's lists and shows it.
     virtual TreeItem AddDevice(int32_t /*iInstance*/, uint16_t /*iNetwork*/, int32_t /*iType*/,
                                const uint8_t* /*pIP*/, const uint8_t* /*pMAC*/,

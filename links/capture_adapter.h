@@ -1,0 +1,38 @@
+// The packet-capture adapter shared by BACnet/IP (receiving) and BACnet Ethernet
+// (sending and receiving), on libpcap. Adapter names are shown and stored as
+// "rpcap://" followed by the system's interface name; every function here
+// accepts the name with or without that prefix.
+#pragma once
+
+#include <pcap/pcap.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr int kCaptureSnapLength = 1518;
+
+// The name without any "rpcap://".
+std::string StripRpcapPrefix(const std::string& csName);
+
+struct CaptureAdapterInfo {
+    std::string csName;         // "rpcap://" + interface name
+    std::string csDescription;  // the library's description; empty when it has none
+    std::string csIPAddress;    // first IPv4 address as dotted text, "0.0.0.0" without one
+};
+
+// Lists the capture adapters, leaving out pseudo-devices (any, nflog, nfqueue,
+// dbus, usbmon, bluetooth). False with the library's error text on failure.
+bool ListCaptureAdapters(std::vector<CaptureAdapterInfo>& adapters, std::string& csError);
+
+// Opens the adapter for capture: snapshot length 1518, promiscuous, frames
+// delivered at once, non-blocking reads (pcap_next_ex returns 0 when nothing
+// waits). Refuses adapters whose link type is not Ethernet. Null with a text on failure.
+pcap_t* OpenCaptureAdapter(const std::string& csName, std::string& csError);
+
+// The adapter's own MAC address (AF_PACKET entry of getifaddrs).
+bool ReadAdapterMACAddress(const std::string& csName, uint8_t cMAC[6]);
+
+// Formats 4 octets in memory order as "%d.%d.%d.%d" into the next of 12 rotating
+// buffers; a result stays valid for 12 further calls. User-interface thread only.
+const char* IpToText(const uint8_t cAddress[4]);

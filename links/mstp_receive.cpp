@@ -1,0 +1,172 @@
+// Frame sending and the receive-frame machine of the MS/TP node.
+#include <cstring>
+
+#include "links/mstp_frame.h"
+#include "links/mstp_stack.h"
+
+void CMSTPStack::SendFrame(uint8_t cFrameType, uint8_t cDestination, const uint8_t* data,
+                           uint16_t iLength) {
+    if (cDestination == TS) {
+        return;
+    }
+    // Turnaround: the line stays quiet a while after the last octet before we send.
+    double wait = TurnaroundMs() - SilenceTimer;
+    if (wait > 0) {
+        DelayMs(static_cast<float>(wait));
+    }
+    uint8_t frame[MSTP_FRAME_BUFFER];
+    size_t size = BuildMSTPFrame(frame, cFrameType, cDestination, TS, data, iLength);
+    int written = m_pLine->SendData(frame, static_cast<int>(size));
+    if (written != static_cast<int>(size)) {
+        LogText("MSTP.Error. Frame not written whole, FrameType=[%d] written=[%d] of [%d]",
+                cFrameType, written, static_cast<int>(size));
+    }
+    SilenceTimer = 0;
+}
+
+uint8_t CMSTPStack::GetByte() {
+    int queued = m_pLine->BytesWaiting();
+    if (queued <= 0) {
+        QueuedOctets = 0;
+        DataAvailable = false;
+        return 0;
+    }
+    uint8_t octet = 0;
+    DataAvailable = m_pLine->ReadData(&octet, 1) == 1;
+    QueuedOctets = static_cast<uint32_t>(queued - 1);
+    if (DataAvailable) {
+        m_bOctetRead = true;
+    }
+    return DataAvailable ? octet : 0;
+}
+
+void CMSTPStack::PollReceive() {
+    if (!bConnected) {
+        return;
+    }
+    int queued = m_pLine->BytesWaiting();
+    QueuedOctets = static_cast<uint32_t>(queued > 0 ? queued : 0);
+    if (queued > 0) {
+        DataAvailable = true;
+        SilenceTimer = 0;
+        ReceiveFrameFSM();
+        if (ReceivedValidFrame && DestinationAddress != TS &&
+            DestinationAddress != MSTP_BROADCAST_ADDRESS) {
+            ReceivedValidFrame = false;
+            ReceiveState = MSTPReceiveState::IDLE;
+            return;
+        }
+    } else {
+        DataAvailable = false;
+    }
+    if (ReceivedInvalidFrame) {
+        Log(354);
+        ReceivedInvalidFrame = false;
+        ReceiveState = MSTPReceiveState::IDLE;
+    }
+}
+
+void CMSTPStack::ReceiveFrameFSM() {
+    if (!bConnected || !DataAvailable) {
+        return;
+    }
+    DataRegister = GetByte();
+    if (!DataAvailable) {
+        return;  // nothing was read: nothing to act on
+    }
+    SilenceTimer = 0;
+    auto consumed = [this] {
+        DataAvailable = false;
+        SilenceTimer = 0;
+    };
+    auto counted = [this, &consumed] {
+        consumed();
+        EventCount++;
+    };
+
+    switch (ReceiveState) {
+        case MSTPReceiveState::IDLE:
+            if (DataRegister == 0x55) {
+                counted();
+                ReceiveState = MSTPReceiveState::PREAMBLE;
+            }
+            break;
+
+        case MSTPReceiveState::PREAMBLE:
+            counted();
+            if (DataRegister == 0x55) {
+                LogText("MSTP.RepeatedPreamble1, DataRegister=[%02X]", DataRegister);
+            } else if (DataRegister == 0xFF) {
+                Index = 0;
+                HeaderCRC = 0xFF;
+                ReceiveState = MSTPReceiveState::HEADER;
+            } else {
+                Log(357, DataRegister);
+                ReceiveState = MSTPReceiveState::IDLE;
+            }
+            break;
+
+        case MSTPReceiveState::HEADER:
+            counted();
+            HeaderCRC = CalcHeaderCRC(DataRegister, HeaderCRC);
+            switch (Index) {
+                case 0:
+                    FrameType = DataRegister;
+                    break;
+                case 1:
+                    DestinationAddress = DataRegister;
+                    break;
+                case 2:
+                    SourceAddress = DataRegister;
+                    break;
+                case 3:
+                    DataLength = static_cast<uint16_t>(DataRegister * 256);
+                    break;
+                case 4:
+                    DataLength = static_cast<uint16_t>(DataLength + DataRegister);
+                    break;
+                default:
+                    ReceiveState = MSTPReceiveState::IDLE;
+                    if (HeaderCRC != 0x55) {
+                        LogText("MSTP.Error. BadCRC, HeaderCRC=[%02X] != 0x55", HeaderCRC);
+                        LogText("            Source=[0x%02X] Dest=[0x%02X]", SourceAddress,
+                                DestinationAddress);
+                        ReceivedInvalidFrame = true;
+                    } else if (DestinationAddress != TS &&
+                               DestinationAddress != MSTP_BROADCAST_ADDRESS) {
+                        ReceivedValidFrame = false;
+                    } else if (DataLength > InputBufferSize) {
+                        Log(358, static_cast<int>(DataLength));
+                        ReceivedInvalidFrame = true;
+                    } else if (DataLength == 0) {
+                        ReceivedValidFrame = true;
+                    } else {
+                        Index = 0;
+                        DataCRC = 0xFFFF;
+                        ReceiveState = MSTPReceiveState::DATA;
+                    }
+                    return;
+            }
+            Index++;
+            break;
+
+        case MSTPReceiveState::DATA:
+            consumed();
+            DataCRC = CalcDataCRC(DataRegister, DataCRC);
+            if (Index < DataLength) {
+                InputBuffer[Index] = DataRegister;  // DataLength is at most 510
+                Index++;
+            } else if (Index == DataLength) {
+                Index++;
+            } else {
+                ReceiveState = MSTPReceiveState::IDLE;
+                if (DataCRC != 0xF0B8) {
+                    LogText("MSTP.BadCRC, DataCRC=[%04X] != 0xF0B8", DataCRC);
+                    ReceivedInvalidFrame = true;
+                } else {
+                    ReceivedValidFrame = true;
+                }
+            }
+            break;
+    }
+}

@@ -1,0 +1,135 @@
+#include "links/ostrel_engine.h"
+
+#include <strings.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bacnet/res_message.h"
+#include "core/options.h"
+#include "links/capture_adapter.h"
+
+namespace {
+
+constexpr int kFYICannotOpenAdapter = 332;
+
+}  // namespace
+
+COstrelEngine::COstrelEngine() : m_pUDPSocket(new CUDPSocket) {}
+
+COstrelEngine::~COstrelEngine() {
+    CloseCapture();
+    delete m_pUDPSocket;
+}
+
+void COstrelEngine::CloseCapture() {
+    if (m_pCapture != nullptr) {
+        pcap_close(m_pCapture);
+        m_pCapture = nullptr;
+    }
+}
+
+void COstrelEngine::OnSelectNetworkDevice() {
+    if (m_pWindow != nullptr) {
+        m_pWindow->OnClearObjectList();
+    }
+    OpenMSTP();
+    OpenBACnetEthernet();
+    OpenBACnetIP();
+    if (m_pWindow != nullptr) {
+        m_pWindow->UpdateGlobalFYINotes();
+    }
+}
+
+void COstrelEngine::OpenBACnetEthernet() {
+    OpenCaptureLink(false);
+}
+
+void COstrelEngine::OpenBACnetIP() {
+    OpenCaptureLink(true);
+}
+
+void COstrelEngine::OpenCaptureLink(bool bBACnetIPOpener) {
+    if (!g_Options.bEnabledBACnetIP && !g_Options.bEnabledBACnetEth) {
+        CloseCapture();
+        return;
+    }
+    if (g_Options.csSelectedDeviceName.empty()) {
+        CloseCapture();
+        return;
+    }
+    if (m_pCapture != nullptr) {
+        bool bOtherLinkOn =
+            bBACnetIPOpener ? g_Options.bEnabledBACnetEth : g_Options.bEnabledBACnetIP;
+        if (bOtherLinkOn) {
+            return;
+        }
+        CloseCapture();
+    }
+    if (m_pWindow != nullptr) {
+        m_pWindow->KillTimer(kReceivePollTimer);
+    }
+    std::string csError;
+    m_pCapture = OpenCaptureAdapter(g_Options.csSelectedDeviceName, csError);
+    if (m_pCapture == nullptr) {
+        LogResMessage(215, g_Options.csSelectedDeviceName.c_str(), csError.c_str());
+        g_Options.csSelectedDeviceName.clear();
+        if (m_pWindow != nullptr) {
+            m_pWindow->LockingFYIMessageBox(kFYICannotOpenAdapter, true);
+        }
+        return;
+    }
+    GetIPAddressOfDevice();
+    GetMACAddressFromDevice();
+    if (bBACnetIPOpener) {
+        m_pUDPSocket->Close();
+        m_pUDPSocket->SetDevice(StripRpcapPrefix(g_Options.csSelectedDeviceName));
+        if (!m_pUDPSocket->Open("255.255.255.255", static_cast<uint16_t>(g_Options.bacnet_port))) {
+            LogResMessage(216, g_Options.bacnet_port);
+        }
+    }
+    if (m_pWindow != nullptr) {
+        m_pWindow->SetTimer(kReceivePollTimer, g_Options.lCheckForResponseTime);
+    }
+}
+
+void COstrelEngine::GetIPAddressOfDevice() {
+    if (g_Options.csSelectedDeviceName.empty()) {
+        return;
+    }
+    std::vector<CaptureAdapterInfo> adapters;
+    std::string csError;
+    if (!ListCaptureAdapters(adapters, csError)) {
+        return;
+    }
+    std::string csWanted = StripRpcapPrefix(g_Options.csSelectedDeviceName);
+    for (const CaptureAdapterInfo& adapter : adapters) {
+        if (strcasecmp(StripRpcapPrefix(adapter.csName).c_str(), csWanted.c_str()) != 0) {
+            continue;
+        }
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        if (sscanf(adapter.csIPAddress.c_str(), "%u.%u.%u.%u", &a, &b, &c, &d) == 4) {
+            g_Options.cOwnIPAddress[0] = static_cast<uint8_t>(a);
+            g_Options.cOwnIPAddress[1] = static_cast<uint8_t>(b);
+            g_Options.cOwnIPAddress[2] = static_cast<uint8_t>(c);
+            g_Options.cOwnIPAddress[3] = static_cast<uint8_t>(d);
+        }
+        break;
+    }
+}
+
+void COstrelEngine::GetMACAddressFromDevice() {
+    if (g_Options.csSelectedDeviceName.empty()) {
+        return;
+    }
+    memset(g_Options.cOwnMACAddress, 0xFF, sizeof g_Options.cOwnMACAddress);
+    uint8_t cMAC[6];
+    if (!ReadAdapterMACAddress(g_Options.csSelectedDeviceName, cMAC)) {
+        LogResMessage(212, static_cast<unsigned long>(errno));
+        return;
+    }
+    memcpy(g_Options.cOwnMACAddress, cMAC, sizeof cMAC);
+}

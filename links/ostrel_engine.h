@@ -1,0 +1,74 @@
+// The engine completed with its data links: the UDP socket, the capture adapter
+// shared by BACnet/IP and BACnet Ethernet, the MS/TP node hand-over, the send
+// path and the receive poll. Everything here runs on the user-interface thread
+// unless a comment says otherwise.
+#pragma once
+
+#include <pcap/pcap.h>
+
+#include <cstdint>
+
+#include "bacnet/engine.h"
+#include "links/udp_socket.h"
+
+// The window timer whose tick runs the receive poll.
+constexpr int kReceivePollTimer = 2;
+
+// Where one NPDU goes: the link (network type) and the addresses of a device.
+struct LinkTarget {
+    int iNetworkType = 0;  // 0 BACnet/IP, 1 BACnet Ethernet, 3 BACnet MS/TP
+    uint8_t cIPAddress[4] = {};
+    uint8_t cMACAddress[6] = {};  // MS/TP: the station in the first octet
+};
+
+class COstrelEngine : public CBACnetEngine {
+public:
+    COstrelEngine();
+    ~COstrelEngine() override;
+    COstrelEngine(const COstrelEngine&) = delete;
+    COstrelEngine& operator=(const COstrelEngine&) = delete;
+
+    // Clears the object list and opens the three links on the configured adapter and port.
+    void OnSelectNetworkDevice();
+    // Connects, keeps or disconnects the MS/TP node.
+    void OpenMSTP();
+    // Open (or close) the capture adapter for the Ethernet-based links; the BACnet/IP
+    // opener also opens the UDP socket on the broadcast address.
+    void OpenBACnetEthernet();
+    void OpenBACnetIP();
+    // The selected adapter's own addresses into g_Options.cOwnIPAddress / cOwnMACAddress.
+    void GetIPAddressOfDevice();
+    void GetMACAddressFromDevice();
+    // Closes the capture adapter if it is open.
+    void CloseCapture();
+
+    // Frames the NPDU for the device's link, or for every enabled link when pDevice
+    // is null, then pauses iPollDelay ms. True when a link took it and none failed.
+    bool SendPayload(CBACnetDevice* pDevice, const uint8_t* pNPDU, int iLength) override;
+    // The same for a target given by its link and addresses (null: broadcast).
+    bool SendNPDU(const LinkTarget* pTarget, const uint8_t* pNPDU, int iLength);
+
+    // Hands every received NPDU to ProcessPacket2: first the MS/TP receive queue,
+    // then every frame waiting on the capture adapter. Never blocks.
+    void ReceivePoll() override;
+    // As ReceivePoll; returns the number of NPDUs handed on.
+    int ReceivePackets();
+
+    // Called by the MS/TP node on its worker thread: queues one received NPDU.
+    static void mstp_stack_call_back(const uint8_t* pData, uint16_t iLength, uint8_t cStation);
+
+    CUDPSocket* m_pUDPSocket = nullptr;
+    pcap_t* m_pCapture = nullptr;
+
+private:
+    void OpenCaptureLink(bool bBACnetIPOpener);
+    // The MS/TP node's state, as the send path and the receive poll need it.
+    bool IsMSTPConnected() const;
+    void QueueMSTP(uint8_t cStation, const uint8_t* pNPDU, int iLength);
+    bool SendBACnetIP(const LinkTarget* pTarget, const uint8_t* pNPDU, int iLength);
+    bool SendBACnetEthernet(const LinkTarget* pTarget, const uint8_t* pNPDU, int iLength);
+    int DrainMSTPQueue();
+    int ReadCapture(bool bIP, bool bEthernet);
+
+    uint8_t m_cFrame[5120] = {};
+};

@@ -1,0 +1,66 @@
+// The engine's side of the MS/TP node, and the send path's entry for a device.
+#include <cstring>
+
+#include "bacnet/res_message.h"
+#include "core/options.h"
+#include "links/mstp_receive_queue.h"
+#include "links/mstp_stack.h"
+#include "links/ostrel_engine.h"
+
+namespace {
+
+constexpr int kFYICannotOpenSerialPort = 334;
+
+}  // namespace
+
+void COstrelEngine::OpenMSTP() {
+    if (!g_Options.bEnabledBACnetMSTP) {
+        g_MSTPStack.Disconnect();
+        return;
+    }
+    if (g_MSTPStack.bConnected && g_MSTPStack.IsPortOpen() &&
+        g_MSTPStack.iCommPort == g_Options.MSTP_comm_port &&
+        g_MSTPStack.iBaudRate == g_Options.MSTP_baud &&
+        g_MSTPStack.TS == g_Options.MSTP_mac_address) {
+        return;
+    }
+    if (m_pWindow != nullptr) {
+        m_pWindow->KillTimer(kReceivePollTimer);
+    }
+    // Disconnect waits for the worker to end: nothing appends to the queue after this.
+    g_MSTPStack.Disconnect();
+    g_MSTPReceiveQueue.Clear();
+    if (g_MSTPStack.Connect(&COstrelEngine::mstp_stack_call_back, g_Options.MSTP_comm_port,
+                            g_Options.MSTP_baud, g_Options.MSTP_mac_address)) {
+        if (m_pWindow != nullptr) {
+            m_pWindow->SetTimer(kReceivePollTimer, g_Options.lCheckForResponseTime);
+        }
+        return;
+    }
+    LogResMessage(214, g_Options.MSTP_comm_port, g_Options.MSTP_baud,
+                  static_cast<unsigned>(g_Options.MSTP_mac_address));
+    if (m_pWindow != nullptr) {
+        m_pWindow->LockingFYIMessageBox(kFYICannotOpenSerialPort, true);
+    }
+    g_Options.bEnabledBACnetMSTP = false;
+}
+
+bool COstrelEngine::IsMSTPConnected() const {
+    return g_MSTPStack.bConnected;
+}
+
+void COstrelEngine::QueueMSTP(uint8_t cStation, const uint8_t* pNPDU, int iLength) {
+    // The node refuses more than 510 octets with its own message.
+    g_MSTPStack.SendPacket(cStation, pNPDU, static_cast<uint16_t>(iLength));
+}
+
+bool COstrelEngine::SendPayload(CBACnetDevice* pDevice, const uint8_t* pNPDU, int iLength) {
+    if (pDevice == nullptr) {
+        return SendNPDU(nullptr, pNPDU, iLength);
+    }
+    LinkTarget target;
+    target.iNetworkType = pDevice->iNetworkType;
+    memcpy(target.cIPAddress, pDevice->cIPAddress, sizeof target.cIPAddress);
+    memcpy(target.cMACAddress, pDevice->cMACAddress, sizeof target.cMACAddress);
+    return SendNPDU(&target, pNPDU, iLength);
+}

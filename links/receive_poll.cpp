@@ -1,0 +1,93 @@
+// The one road in: the MS/TP receive queue, then every frame waiting on the
+// capture adapter, each NPDU handed to ProcessPacket2.
+#include <cstring>
+
+#include "bacnet/res_message.h"
+#include "core/options.h"
+#include "links/capture_adapter.h"
+#include "links/link_frames.h"
+#include "links/mstp_receive_queue.h"
+#include "links/ostrel_engine.h"
+
+void COstrelEngine::mstp_stack_call_back(const uint8_t* pData, uint16_t iLength, uint8_t cStation) {
+    if (pData == nullptr || iLength == 0) {
+        LogResMessage(284);
+        return;
+    }
+    g_MSTPReceiveQueue.Push(pData, iLength, cStation);
+}
+
+void COstrelEngine::ReceivePoll() {
+    ReceivePackets();
+}
+
+int COstrelEngine::ReceivePackets() {
+    if (g_Options.bReceivePaused || m_bClosing) {
+        return 0;
+    }
+    bool bMSTP = IsMSTPConnected() && g_Options.bEnabledBACnetMSTP;
+    bool bIP = m_pCapture != nullptr && g_Options.bEnabledBACnetIP;
+    bool bEthernet = m_pCapture != nullptr && g_Options.bEnabledBACnetEth;
+    int iCount = 0;
+    if (bMSTP) {
+        iCount += DrainMSTPQueue();
+    }
+    if (!bIP && !bEthernet) {
+        return iCount;
+    }
+    return iCount + ReadCapture(bIP, bEthernet);
+}
+
+int COstrelEngine::DrainMSTPQueue() {
+    int iCount = 0;
+    MSTPPacket packet;
+    while (!m_bClosing && g_MSTPReceiveQueue.Pop(packet)) {
+        if (packet.iLength == 0 || packet.iLength > sizeof packet.cData) {
+            continue;
+        }
+        // The source address is a full 6-octet buffer with the station in the first octet.
+        uint8_t cSource[6] = {packet.cMACAddress, 0, 0, 0, 0, 0};
+        ProcessPacket2(3, packet.cData, packet.iLength, nullptr, cSource);
+        iCount++;
+    }
+    return iCount;
+}
+
+int COstrelEngine::ReadCapture(bool bIP, bool bEthernet) {
+    int iCount = 0;
+    uint16_t iPort = static_cast<uint16_t>(g_Options.bacnet_port);
+    // The frame is copied before it is processed: processing can show a box, the
+    // box dispatches events, and an event can close or re-open the adapter.
+    uint8_t cFrame[kCaptureSnapLength];
+    while (!m_bClosing && m_pCapture != nullptr) {
+        pcap_pkthdr* pHeader = nullptr;
+        const u_char* pData = nullptr;
+        if (pcap_next_ex(m_pCapture, &pHeader, &pData) != 1 || pHeader == nullptr ||
+            pData == nullptr) {
+            break;
+        }
+        int iCaptured = static_cast<int>(pHeader->caplen);
+        if (iCaptured > static_cast<int>(sizeof cFrame)) {
+            iCaptured = static_cast<int>(sizeof cFrame);
+        }
+        int iWire = pHeader->len > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(pHeader->len);
+        memcpy(cFrame, pData, static_cast<size_t>(iCaptured));
+
+        CapturedNPDU npdu = ParseCapturedFrame(cFrame, iCaptured, iWire, bIP, bEthernet, iPort);
+        if (npdu.kind != FrameKind::kNone) {
+            ProcessPacket2(npdu.kind == FrameKind::kBACnetIP ? 0 : 1, cFrame + npdu.iOffset,
+                           npdu.iLength, npdu.pSourceIP, npdu.pSourceMAC);
+            iCount++;
+        } else {
+            bool bIPv4 = iCaptured >= 14 && cFrame[12] == 0x08 && cFrame[13] == 0x00;
+            if (bEthernet && !(bIP && bIPv4)) {
+                // Dropped by the Ethernet filter: on to the next frame without yielding.
+                continue;
+            }
+        }
+        if (m_pWindow != nullptr) {
+            m_pWindow->YieldToUI();
+        }
+    }
+    return iCount;
+}

@@ -1,0 +1,105 @@
+// The one road out: choose the links, frame the NPDU for each, pause.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "bacnet/res_message.h"
+#include "core/options.h"
+#include "links/capture_adapter.h"
+#include "links/link_frames.h"
+#include "links/ostrel_engine.h"
+
+namespace {
+
+const uint8_t kBroadcastMAC[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+}  // namespace
+
+bool COstrelEngine::SendNPDU(const LinkTarget* pTarget, const uint8_t* pNPDU, int iLength) {
+    if (pNPDU == nullptr || iLength <= 0 || iLength > 0xFFFF) {
+        return false;
+    }
+    if (m_bClosing) {
+        return false;
+    }
+    bool bCaptureOpen = m_pCapture != nullptr;
+    bool bMSTP = IsMSTPConnected() && ((pTarget == nullptr && g_Options.bEnabledBACnetMSTP) ||
+                                       (pTarget != nullptr && pTarget->iNetworkType == 3));
+    bool bIP = bCaptureOpen &&
+               ((pTarget == nullptr && g_Options.bEnabledBACnetIP) ||
+                (pTarget != nullptr && pTarget->iNetworkType == 0 && m_pUDPSocket != nullptr));
+    bool bEthernet = bCaptureOpen && ((pTarget == nullptr && g_Options.bEnabledBACnetEth) ||
+                                      (pTarget != nullptr && pTarget->iNetworkType == 1));
+    if (!bMSTP && !bIP && !bEthernet) {
+        return false;
+    }
+
+    bool bResult = false;
+    if (bMSTP && g_Options.bEnabledBACnetMSTP) {
+        QueueMSTP(pTarget == nullptr ? 0xFF : pTarget->cMACAddress[0], pNPDU, iLength);
+        bResult = true;
+    }
+    if (bIP) {
+        if (!SendBACnetIP(pTarget, pNPDU, iLength)) {
+            return false;
+        }
+        bResult = true;
+    }
+    if (bEthernet) {
+        if (!SendBACnetEthernet(pTarget, pNPDU, iLength)) {
+            return false;
+        }
+        bResult = true;
+    }
+    if (g_Options.iPollDelay > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(g_Options.iPollDelay));
+    }
+    return bResult;
+}
+
+bool COstrelEngine::SendBACnetIP(const LinkTarget* pTarget, const uint8_t* pNPDU, int iLength) {
+    int iDatagram = iLength + kBVLCHeaderLength;
+    if (iLength > kMaxBVLCNPDU) {
+        LogResMessage(272, iDatagram);
+        return false;
+    }
+    memset(m_cFrame, 0, sizeof m_cFrame);
+    BuildBVLCDatagram(pTarget == nullptr, pNPDU, iLength, m_cFrame);
+
+    char csDestination[16] = "255.255.255.255";
+    if (pTarget != nullptr) {
+        snprintf(csDestination, sizeof csDestination, "%d.%d.%d.%d", pTarget->cIPAddress[0],
+                 pTarget->cIPAddress[1], pTarget->cIPAddress[2], pTarget->cIPAddress[3]);
+    }
+    if (m_pUDPSocket->GetRemoteAddress() != csDestination) {
+        m_pUDPSocket->Close();
+        m_pUDPSocket->SetDevice(StripRpcapPrefix(g_Options.csSelectedDeviceName));
+        if (!m_pUDPSocket->Open(csDestination, static_cast<uint16_t>(g_Options.bacnet_port))) {
+            LogResMessage(271, iDatagram);
+            return false;
+        }
+    }
+    if (!m_pUDPSocket->SendTo(m_cFrame, iDatagram)) {
+        LogResMessage(272, iDatagram);
+        return false;
+    }
+    return true;
+}
+
+bool COstrelEngine::SendBACnetEthernet(const LinkTarget* pTarget, const uint8_t* pNPDU,
+                                       int iLength) {
+    if (iLength > kMaxEthNPDU) {
+        LogResMessage(273, kEthHeaderLength + iLength, "NPDU too long for one frame");
+        return false;
+    }
+    memset(m_cFrame, 0, sizeof m_cFrame);
+    const uint8_t* cDestination = pTarget == nullptr ? kBroadcastMAC : pTarget->cMACAddress;
+    int iFrame =
+        BuildEthernetFrame(cDestination, g_Options.cOwnMACAddress, pNPDU, iLength, m_cFrame);
+    if (pcap_sendpacket(m_pCapture, m_cFrame, iFrame) != 0) {
+        LogResMessage(273, iFrame, pcap_geterr(m_pCapture));
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "links/capture_adapter.h"
+#include "links_fixture.h"
+
+using LinkOpening = LinksNetnsTest;
+
+TEST_F(LinkOpening, BothLinksOpenTheAdapterOnceWithItsOwnAddresses) {
+    engine->OnSelectNetworkDevice();
+    ASSERT_NE(engine->m_pCapture, nullptr);
+    EXPECT_EQ(Bytes(g_Options.cOwnIPAddress, g_Options.cOwnIPAddress + 4),
+              Bytes(rig.A().cIPAddress, rig.A().cIPAddress + 4));
+    EXPECT_EQ(Bytes(g_Options.cOwnMACAddress, g_Options.cOwnMACAddress + 6),
+              Bytes(rig.A().cMACAddress, rig.A().cMACAddress + 6));
+    // The Ethernet opener opened it and armed the poll timer; the BACnet/IP opener left it.
+    EXPECT_EQ(window.timers, (std::vector<std::pair<int, int>>{{kReceivePollTimer, 10}}));
+    EXPECT_FALSE(engine->m_pUDPSocket->IsOpen());
+    EXPECT_TRUE(window.fyi.empty());
+}
+
+TEST_F(LinkOpening, BACnetIPAloneReopensTheAdapterAndOpensTheSocketOnBroadcast) {
+    engine->OpenBACnetEthernet();
+    pcap_t* first = engine->m_pCapture;
+    ASSERT_NE(first, nullptr);
+    g_Options.bEnabledBACnetEth = false;
+    engine->OpenBACnetEthernet();  // the other link needs it: unchanged
+    EXPECT_EQ(engine->m_pCapture, first);
+    engine->OpenBACnetIP();  // the other link is off: reopened
+    EXPECT_NE(engine->m_pCapture, nullptr);
+    EXPECT_TRUE(engine->m_pUDPSocket->IsOpen());
+    EXPECT_EQ(engine->m_pUDPSocket->GetRemoteAddress(), "255.255.255.255");
+    EXPECT_EQ(window.timers.size(), 2u);
+}
+
+TEST_F(LinkOpening, BothSwitchesOffOrNoAdapterNameClosesTheAdapter) {
+    engine->OpenBACnetEthernet();
+    ASSERT_NE(engine->m_pCapture, nullptr);
+    g_Options.bEnabledBACnetEth = false;
+    g_Options.bEnabledBACnetIP = false;
+    engine->OpenBACnetIP();
+    EXPECT_EQ(engine->m_pCapture, nullptr);
+
+    g_Options.bEnabledBACnetEth = true;
+    engine->OpenBACnetEthernet();
+    ASSERT_NE(engine->m_pCapture, nullptr);
+    g_Options.csSelectedDeviceName.clear();
+    engine->OpenBACnetEthernet();
+    EXPECT_EQ(engine->m_pCapture, nullptr);
+}
+
+TEST_F(LinkOpening, UnknownAdapterShowsTheForcedFYIAndForgetsTheName) {
+    g_Options.csSelectedDeviceName = "rpcap://no-such-adapter";
+    engine->OnSelectNetworkDevice();
+    EXPECT_EQ(engine->m_pCapture, nullptr);
+    EXPECT_TRUE(g_Options.csSelectedDeviceName.empty());
+    // Shown once: the BACnet/IP opener then stops at the empty name.
+    EXPECT_EQ(window.fyi, (std::vector<std::pair<int, bool>>{{332, true}}));
+    EXPECT_TRUE(window.timers.empty());
+    EXPECT_NE(ReadDebugLog().find("ERR. #007 - Can not open network device "
+                                  "csSelectedDeviceName=[rpcap://no-such-adapter] errbuf=["),
+              std::string::npos);
+}
+
+TEST_F(LinkOpening, AdapterListShowsTheTestAdapterWithItsFirstIPv4Address) {
+    std::vector<CaptureAdapterInfo> adapters;
+    std::string csError;
+    ASSERT_TRUE(ListCaptureAdapters(adapters, csError)) << csError;
+    bool bFound = false;
+    for (const CaptureAdapterInfo& adapter : adapters) {
+        EXPECT_NE(StripRpcapPrefix(adapter.csName), "any");
+        EXPECT_EQ(adapter.csName.rfind("rpcap://nflog", 0), std::string::npos);
+        if (adapter.csName == "rpcap://" + rig.A().csInterface) {
+            bFound = true;
+            EXPECT_EQ(adapter.csIPAddress, rig.A().csAddress);
+        }
+    }
+    EXPECT_TRUE(bFound);
+}
+
+TEST_F(LinkOpening, AdapterWithoutIPv4GivesOwnAddressZero) {
+    ASSERT_TRUE(RunCommand({"ip", "addr", "flush", "dev", rig.A().csInterface}));
+    g_Options.cOwnIPAddress[0] = 9;
+    engine->OpenBACnetEthernet();
+    ASSERT_NE(engine->m_pCapture, nullptr);
+    EXPECT_EQ(Bytes(g_Options.cOwnIPAddress, g_Options.cOwnIPAddress + 4), Bytes(4, 0));
+}

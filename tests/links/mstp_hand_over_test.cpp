@@ -1,0 +1,135 @@
+// The engine's side of the MS/TP node: connecting through the settings, the
+// receive queue drained by the poll, and NPDUs handed to the node's send queue.
+// The serial port is a pseudo-terminal; nothing here touches a network.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "links/mstp_receive_queue.h"
+#include "links/mstp_stack.h"
+#include "links_fixture.h"
+
+namespace {
+
+constexpr int kTestPort = 41;
+
+class MSTPHandOver : public testing::Test {
+protected:
+    void SetUp() override {
+        m_iMaster = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(m_iMaster, 0);
+        ASSERT_EQ(grantpt(m_iMaster), 0);
+        ASSERT_EQ(unlockpt(m_iMaster), 0);
+        setenv(("OSTREL_COM" + std::to_string(kTestPort)).c_str(), ptsname(m_iMaster), 1);
+        g_Options = COptions();
+        g_Options.bEnabledBACnetMSTP = true;
+        g_Options.MSTP_comm_port = kTestPort;
+        g_Options.MSTP_baud = 38400;
+        g_Options.MSTP_mac_address = 5;
+        g_Options.lCheckForResponseTime = 10;
+        g_MSTPReceiveQueue.Clear();
+        engine.m_pWindow = &window;
+    }
+    void TearDown() override {
+        g_MSTPStack.Disconnect();
+        g_MSTPReceiveQueue.Clear();
+        g_Options = COptions();
+        if (m_iMaster >= 0) {
+            close(m_iMaster);
+        }
+    }
+
+    int m_iMaster = -1;
+    RecordingWindow window;
+    RecordingEngine engine;
+};
+
+}  // namespace
+
+TEST_F(MSTPHandOver, UnchangedSettingsKeepTheNodeAndChangedOnesReconnect) {
+    engine.OpenMSTP();
+    ASSERT_TRUE(g_MSTPStack.bConnected);
+    EXPECT_EQ(window.timers, (std::vector<std::pair<int, int>>{{kReceivePollTimer, 10}}));
+
+    g_MSTPReceiveQueue.Push(kIAm.data(), 16, 9);
+    engine.OpenMSTP();  // nothing changed: kept, queue untouched
+    EXPECT_TRUE(g_MSTPStack.bConnected);
+    EXPECT_EQ(g_MSTPReceiveQueue.Size(), 1u);
+    EXPECT_EQ(window.timers.size(), 1u);
+
+    g_Options.MSTP_mac_address = 6;
+    engine.OpenMSTP();  // reconnected: the old connection's records are gone
+    EXPECT_TRUE(g_MSTPStack.bConnected);
+    EXPECT_EQ(g_MSTPStack.TS, 6);
+    EXPECT_TRUE(g_MSTPReceiveQueue.Empty());
+    EXPECT_EQ(window.timers.size(), 2u);
+
+    g_Options.bEnabledBACnetMSTP = false;
+    engine.OpenMSTP();
+    EXPECT_FALSE(g_MSTPStack.bConnected);
+    EXPECT_TRUE(window.fyi.empty());
+}
+
+TEST_F(MSTPHandOver, PortThatCannotOpenShowsTheForcedFYIAndSwitchesMSTPOff) {
+    g_Options.MSTP_comm_port = 0;  // no device
+    engine.OpenMSTP();
+    EXPECT_FALSE(g_MSTPStack.bConnected);
+    EXPECT_FALSE(g_Options.bEnabledBACnetMSTP);
+    EXPECT_EQ(window.fyi, (std::vector<std::pair<int, bool>>{{334, true}}));
+    EXPECT_TRUE(window.timers.empty());
+    engine.OpenMSTP();  // only disconnects now
+    EXPECT_EQ(window.fyi.size(), 1u);
+}
+
+TEST_F(MSTPHandOver, PollHandsQueuedRecordsOnInOrderWithAFullSourceAddress) {
+    engine.OpenMSTP();
+    ASSERT_TRUE(g_MSTPStack.bConnected);
+    Bytes large(510, 0x01);
+    large[509] = 0x7E;
+    COstrelEngine::mstp_stack_call_back(kIAm.data(), 16, 9);
+    COstrelEngine::mstp_stack_call_back(large.data(), 510, 10);
+    COstrelEngine::mstp_stack_call_back(kWhoIs.data(), 8, 11);
+    EXPECT_EQ(engine.ReceivePackets(), 3);
+    ASSERT_EQ(engine.packets.size(), 3u);
+    EXPECT_EQ(engine.packets[0].npdu, kIAm);
+    EXPECT_EQ(engine.packets[1].npdu, large);
+    EXPECT_EQ(engine.packets[2].npdu, kWhoIs);
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(engine.packets[i].iNetworkType, 3);
+        EXPECT_TRUE(engine.packets[i].sourceIP.empty());
+        EXPECT_EQ(engine.packets[i].sourceMAC, (Bytes{static_cast<uint8_t>(9 + i), 0, 0, 0, 0, 0}));
+    }
+}
+
+TEST_F(MSTPHandOver, RecordsWaitWhileMSTPIsSwitchedOff) {
+    engine.OpenMSTP();
+    COstrelEngine::mstp_stack_call_back(kIAm.data(), 16, 9);
+    g_Options.bEnabledBACnetMSTP = false;
+    EXPECT_EQ(engine.ReceivePackets(), 0);
+    g_Options.bEnabledBACnetMSTP = true;
+    EXPECT_EQ(engine.ReceivePackets(), 1);
+}
+
+TEST_F(MSTPHandOver, NPDUForAnMSTPDeviceGoesToTheNodesSendQueue) {
+    // Connected without its worker, so that the queue can be read safely here.
+    ASSERT_TRUE(
+        g_MSTPStack.ConnectInline(&COstrelEngine::mstp_stack_call_back, kTestPort, 38400, 5));
+    CBACnetDevice device;
+    device.iNetworkType = 3;
+    device.cMACAddress[0] = 7;
+    g_Options.iPollDelay = 0;
+    EXPECT_TRUE(engine.SendPayload(&device, kWhoIs.data(), 8));
+    EXPECT_EQ(g_MSTPStack.SendQueue[0].cMACAddress, 7);
+    EXPECT_EQ(Bytes(g_MSTPStack.SendQueue[0].cData, g_MSTPStack.SendQueue[0].cData + 8), kWhoIs);
+    // A broadcast goes to station 255; with MS/TP switched off it finds no link.
+    EXPECT_TRUE(engine.SendPayload(nullptr, kIAm.data(), 16));
+    EXPECT_EQ(g_MSTPStack.SendQueue[1].cMACAddress, 255);
+    g_Options.bEnabledBACnetMSTP = false;
+    EXPECT_FALSE(engine.SendPayload(nullptr, kIAm.data(), 16));
+    // The node refuses more than 510 octets; MS/TP still counts as taken.
+    g_Options.bEnabledBACnetMSTP = true;
+    Bytes large(511, 0x01);
+    EXPECT_TRUE(engine.SendPayload(&device, large.data(), 511));
+    EXPECT_EQ(g_MSTPStack.SendQueue[2].iLength, 0);
+}
