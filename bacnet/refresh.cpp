@@ -85,6 +85,11 @@ bool CBACnetEngine::GetDevicesInfo(CBACnetDevice* pDevice) {
     if (!SendReadProperty(pDevice, nullptr, kPropertyAll, true)) {
         return false;
     }
+    // An Abort for segmentation during that wait has switched the device to
+    // index reads and read its object list that way already.
+    if (pDevice->bReadObjectsByIndex) {
+        return true;
+    }
     return SendReadProperty(pDevice, nullptr, kPropertyObjectList, false);
 }
 

@@ -31,6 +31,7 @@ public:
     void StopProgressBar() override {}
     IMonitorTable* GetVisibleMonitorTable() override { return m_pVisibleMonitor; }
     void OnDeviceListCleared() override { m_Tree.DeleteAllItems(); }
+    void OnClearObjectList() override { m_Engine.ClearDeviceList(); }
 
     // The tree as text; "Last Updated" lines read "Last Updated: <time>" when
     // bMaskTimes, so that trees of different runs compare equal.

@@ -43,6 +43,7 @@ function usage() {
   --count N              N devices, instances --instance .. --instance+N-1
   --addresses A-B        spread the devices over the addresses A..B (same /24)
   --log FILE             JSON lines of every datagram received and sent
+  --ready FILE           written (with "READY") once every socket listens
 SIGUSR1 stops all answers, SIGUSR2 resumes them.`;
 }
 
@@ -465,6 +466,7 @@ async function main() {
     process.on('SIGINT', stop);
     await Promise.all([...servers.values()].map((s) => s.listening));
     console.log(`READY ${config.devices.length} devices`);
+    if (args.ready) fs.writeFileSync(args.ready, `READY ${config.devices.length}\n`);
 }
 
 main().catch((e) => {
