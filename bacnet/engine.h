@@ -165,8 +165,10 @@ public:
         CBACnetEngine& m_Engine;
     };
 
-    CBACnetDeviceList m_DeviceList;
+    // The table is declared first so that it outlives the list, which releases
+    // the slots of every device it deletes.
     CInvokeTable m_InvokeTable;
+    CBACnetDeviceList m_DeviceList;
     IEngineWindow* m_pWindow = nullptr;
     bool m_bClosing = false;  // set at shut-down: requests fail, waits and loops end
 

@@ -21,7 +21,7 @@ void CMSTPStack::SendFrame(uint8_t cFrameType, uint8_t cDestination, const uint8
         LogText("MSTP.Error. Frame not written whole, FrameType=[%d] written=[%d] of [%d]",
                 cFrameType, written, static_cast<int>(size));
     }
-    SilenceTimer = 0;
+    ResetSilence();
 }
 
 uint8_t CMSTPStack::GetByte() {
@@ -48,7 +48,7 @@ void CMSTPStack::PollReceive() {
     QueuedOctets = static_cast<uint32_t>(queued > 0 ? queued : 0);
     if (queued > 0) {
         DataAvailable = true;
-        SilenceTimer = 0;
+        ResetSilence();
         ReceiveFrameFSM();
         if (ReceivedValidFrame && DestinationAddress != TS &&
             DestinationAddress != MSTP_BROADCAST_ADDRESS) {
@@ -74,11 +74,8 @@ void CMSTPStack::ReceiveFrameFSM() {
     if (!DataAvailable) {
         return;  // nothing was read: nothing to act on
     }
-    SilenceTimer = 0;
-    auto consumed = [this] {
-        DataAvailable = false;
-        SilenceTimer = 0;
-    };
+    ResetSilence();
+    auto consumed = [this] { DataAvailable = false; };
     auto counted = [this, &consumed] {
         consumed();
         EventCount++;

@@ -1,5 +1,7 @@
 #include "links/mstp_stack.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -50,9 +52,10 @@ void CMSTPStack::LogText(const char* format, ...) {
 }
 
 double CMSTPStack::TurnaroundMs() const {
-    // At least 10 ms, and never less than the 40 bit times of ASHRAE 135.
-    double bitTimes = iBaudRate > 0 ? 40.0 * 1000.0 / iBaudRate : 0;
-    return std::max(10.0, bitTimes);
+    // Tturnaround counts bit times; ASHRAE 135 asks for at least 40.
+    const double bits = std::max<uint32_t>(Tturnaround, 40);
+    const int baud = iBaudRate > 0 ? iBaudRate : 38400;
+    return bits * 1000.0 / baud;
 }
 
 uint8_t CMSTPStack::NextStation(uint32_t station) const {
@@ -141,6 +144,7 @@ bool CMSTPStack::Connect(MSTPCallback callback, int iPort, int iBaud, uint8_t cS
         return false;
     }
     m_Worker = std::thread(&CMSTPStack::MSTPThread, this);
+    pthread_setname_np(m_Worker.native_handle(), "mstp");
     return true;
 }
 
@@ -215,6 +219,11 @@ bool CMSTPStack::SendPacket(uint8_t cDestination, const uint8_t* data, uint16_t 
     pFree->cMACAddress = cDestination;
     pFree->iLength = iLength;
     return true;
+}
+
+void CMSTPStack::ResetSilence() {
+    SilenceTimer = 0;
+    m_fLastLapMs = m_pLine->NowMs();
 }
 
 void CMSTPStack::DelayMs(float fMs) {

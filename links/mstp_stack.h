@@ -64,6 +64,8 @@ public:
     void MasterNodeFSM();
     void SendFrame(uint8_t cFrameType, uint8_t cDestination, const uint8_t* data, uint16_t iLength);
     void DelayMs(float fMs);
+    // The line is active now: SilenceTimer starts again from 0.
+    void ResetSilence();
 
     // Receive-frame machine.
     uint8_t DataRegister = 0;
@@ -117,11 +119,12 @@ public:
     uint32_t Nretry_token = 1;
     uint32_t Nmin_octets = 1;
     uint32_t Tslot = 10;
-    uint32_t Tturnaround = 50;
+    uint32_t Tturnaround = 50;  // bit times
     uint32_t Tusage_timeout = 100;
     uint32_t Tresend_poll_for_master_timeout = 1000;
 
-    // The line is silent at least this long before the node sends a frame.
+    // The line is silent at least this long before the node sends a frame:
+    // Tturnaround bit times (at least 40) at the baud rate, 1.3 ms at 38400.
     double TurnaroundMs() const;
     // Longest idle wait of one worker pass; bounds how fast Disconnect is seen.
     static constexpr double kMaxIdleWaitMs = 20;

@@ -26,9 +26,9 @@ bool COstrelEngine::SendNPDU(const LinkTarget* pTarget, const uint8_t* pNPDU, in
     bool bCaptureOpen = m_pCapture != nullptr;
     bool bMSTP = IsMSTPConnected() && ((pTarget == nullptr && g_Options.bEnabledBACnetMSTP) ||
                                        (pTarget != nullptr && pTarget->iNetworkType == 3));
-    bool bIP = bCaptureOpen &&
+    bool bIP = bCaptureOpen && m_pUDPSocket != nullptr &&
                ((pTarget == nullptr && g_Options.bEnabledBACnetIP) ||
-                (pTarget != nullptr && pTarget->iNetworkType == 0 && m_pUDPSocket != nullptr));
+                (pTarget != nullptr && pTarget->iNetworkType == 0));
     bool bEthernet = bCaptureOpen && ((pTarget == nullptr && g_Options.bEnabledBACnetEth) ||
                                       (pTarget != nullptr && pTarget->iNetworkType == 1));
     if (!bMSTP && !bIP && !bEthernet) {

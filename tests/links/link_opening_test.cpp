@@ -62,6 +62,8 @@ TEST_F(LinkOpening, UnknownAdapterShowsTheForcedFYIAndForgetsTheName) {
 }
 
 TEST_F(LinkOpening, AdapterListShowsTheTestAdapterWithItsFirstIPv4Address) {
+    // A second address listed after the first does not replace it.
+    ASSERT_TRUE(RunCommand({"ip", "addr", "add", "198.51.100.7/24", "dev", rig.A().csInterface}));
     std::vector<CaptureAdapterInfo> adapters;
     std::string csError;
     ASSERT_TRUE(ListCaptureAdapters(adapters, csError)) << csError;

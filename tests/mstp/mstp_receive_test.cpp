@@ -1,0 +1,154 @@
+// The receive-frame machine, driven octet by octet on a fake line.
+#include <gtest/gtest.h>
+
+#include "fake_line.h"
+#include "mstp_peer.h"
+
+using Octets = std::vector<uint8_t>;
+
+namespace {
+
+// Feeds octets one per receive step, without the master-node machine.
+void ReceiveOnly(FakeNode& f, const Octets& octets) {
+    for (uint8_t octet : octets) {
+        f.line.Feed({octet});
+        f.node.PollReceive();
+    }
+}
+
+// A header with its check sequence that announces length data octets.
+Octets HeaderOnly(uint8_t type, uint8_t destination, uint8_t source, uint16_t length) {
+    Octets header = peer::Encode(type, destination, source);
+    header[5] = static_cast<uint8_t>(length >> 8);
+    header[6] = static_cast<uint8_t>(length & 0xFF);
+    uint8_t crc = 0xFF;
+    for (int i = 2; i < 7; i++) {
+        crc = peer::HeaderCrcBitwise(crc, header[i]);
+    }
+    header[7] = static_cast<uint8_t>(~crc);
+    return header;
+}
+
+Octets Concat(Octets a, const Octets& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+}  // namespace
+
+TEST(MSTPReceive, TokenIsValidOnlyAfterItsEighthOctet) {
+    FakeNode f(5);
+    const Octets token = {0x55, 0xFF, 0x00, 0x05, 0x03, 0x00, 0x00, 0xFA};
+    for (size_t i = 0; i < token.size(); i++) {
+        EXPECT_FALSE(f.node.ReceivedValidFrame) << "after octet " << i;
+        ReceiveOnly(f, {token[i]});
+    }
+    EXPECT_TRUE(f.node.ReceivedValidFrame);
+    EXPECT_EQ(f.node.FrameType, 0);
+    EXPECT_EQ(f.node.DestinationAddress, 5);
+    EXPECT_EQ(f.node.SourceAddress, 3);
+    EXPECT_EQ(f.node.DataLength, 0);
+    EXPECT_EQ(f.node.EventCount, 8u);
+    EXPECT_EQ(f.node.ReceiveState, MSTPReceiveState::IDLE);
+}
+
+TEST(MSTPReceive, EveryShorterPrefixOfADataFrameGivesNoFrame) {
+    const Octets frame = peer::Encode(6, 5, 9, {1, 2, 3, 4, 5, 6, 7});
+    for (size_t cut = 0; cut < frame.size(); cut++) {
+        FakeNode f(5);
+        ReceiveOnly(f, Octets(frame.begin(), frame.begin() + static_cast<long>(cut)));
+        EXPECT_FALSE(f.node.ReceivedValidFrame) << cut;
+        EXPECT_FALSE(f.node.ReceivedInvalidFrame) << cut;
+    }
+}
+
+TEST(MSTPReceive, FramesAndFaults) {
+    Octets badHeader = {0x55, 0xFF, 0x00, 0x05, 0x03, 0x00, 0x00, 0xFB};
+    Octets badData = peer::Encode(6, 5, 3, {0x10, 0x20, 0x30});
+    badData[9] ^= 0x01;
+    const Octets noise = {0x00, 0x03, 0x0A, 0x0D, 0x11, 0x13, 0x7F, 0xFF};
+    Octets big(300);
+    for (size_t i = 0; i < big.size(); i++) {
+        big[i] = static_cast<uint8_t>(i * 7);
+    }
+    struct Case {
+        const char* name;
+        Octets octets;
+        bool valid;
+        uint16_t length;
+        std::vector<unsigned> ids;       // numbered messages, in order
+        std::vector<std::string> texts;  // fixed texts that must appear
+    } cases[] = {
+        {"bad header CRC",
+         badHeader,
+         false,
+         0,
+         {354},
+         {"BadCRC, HeaderCRC=[", "Source=[0x03] Dest=[0x05]"}},
+        {"bad data CRC", badData, false, 3, {354}, {"MSTP.BadCRC, DataCRC=["}},
+        {"frame for station 7", peer::Encode(0, 7, 3), false, 0, {}, {}},
+        {"data frame for station 7", peer::Encode(6, 7, 3, {1, 2, 3}), false, 3, {}, {}},
+        {"header announcing 511 octets", HeaderOnly(6, 5, 3, 511), false, 511, {358, 354}, {}},
+        {"repeated preamble",
+         Concat({0x55}, peer::Encode(0, 5, 3)),
+         true,
+         0,
+         {},
+         {"MSTP.RepeatedPreamble1, DataRegister=[55]"}},
+        {"not a preamble", {0x55, 0x01}, false, 0, {357}, {}},
+        {"noise, then a frame", Concat(noise, peer::Encode(6, 5, 3, {9})), true, 1, {}, {}},
+        {"300 data octets", peer::Encode(6, 5, 3, big), true, 300, {}, {}},
+        {"broadcast", peer::Encode(6, 255, 3, {7}), true, 1, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeNode f(5);
+        ReceiveOnly(f, c.octets);
+        EXPECT_EQ(f.node.ReceivedValidFrame, c.valid);
+        EXPECT_FALSE(f.node.ReceivedInvalidFrame);  // reported and cleared in the step
+        EXPECT_EQ(f.node.DataLength, c.length);
+        EXPECT_EQ(f.node.ReceiveState, MSTPReceiveState::IDLE);
+        std::vector<unsigned> ids;
+        for (const auto& entry : f.log) {
+            if (entry.first != 0) {
+                ids.push_back(entry.first);
+            }
+        }
+        EXPECT_EQ(ids, c.ids);
+        for (const std::string& text : c.texts) {
+            EXPECT_TRUE(f.LoggedText(text)) << text;
+        }
+    }
+}
+
+TEST(MSTPReceive, DataOctetsCrossUnchanged) {
+    FakeNode f(5);
+    const Octets data = {0x00, 0x03, 0x0A, 0x0D, 0x11, 0x13, 0x7F, 0xFF, 0x55, 0xFF};
+    ReceiveOnly(f, peer::Encode(6, 5, 3, data));
+    ASSERT_TRUE(f.node.ReceivedValidFrame);
+    EXPECT_EQ(Octets(f.node.InputBuffer, f.node.InputBuffer + f.node.DataLength), data);
+}
+
+TEST(MSTPReceive, NoiseIsNotCountedAsLineActivity) {
+    FakeNode f(5);
+    ReceiveOnly(f, {0x00, 0x03, 0x0A, 0x0D, 0x11, 0x13, 0x7F, 0xFF});
+    EXPECT_EQ(f.node.EventCount, 0u);
+    EXPECT_EQ(f.node.ReceiveState, MSTPReceiveState::IDLE);
+}
+
+TEST(MSTPReceive, AnOctetThatWasNotReadIsNotActedOn) {
+    // A line that claims an octet but delivers none.
+    struct Liar : FakeLine {
+        int BytesWaiting() override { return 1; }
+        int ReadData(uint8_t*, int) override { return 0; }
+    } line;
+    CMSTPStack node(&line);
+    node.SetLogSink([](unsigned, const std::string&) {});
+    ASSERT_TRUE(node.ConnectInline([](const uint8_t*, uint16_t, uint8_t) {}, 1, 38400, 5));
+    node.ReceiveState = MSTPReceiveState::PREAMBLE;
+    for (int i = 0; i < 3; i++) {
+        node.PollReceive();
+    }
+    EXPECT_EQ(node.ReceiveState, MSTPReceiveState::PREAMBLE);
+    EXPECT_EQ(node.EventCount, 0u);
+}
