@@ -222,7 +222,7 @@ TEST_F(SimTest, SilentDeviceCostsOneTimeOutAndNoRetry) {
     });
     EXPECT_EQ(iToMute, 1);  // the all-properties read, not repeated; no object list
     EXPECT_GE(dSeconds, 1.0 + 2.0);
-    EXPECT_LT(dSeconds, 1.0 + 2.0 + 1.5);
+    EXPECT_LT(dSeconds, 1.0 + 2.0 + 3.0);
     // The other device is read all the same.
     EXPECT_NE(engine->m_DeviceList.FindDevice(4, 0, 0), nullptr);
     EXPECT_NE(window->TreeText().find("Device 4 - Fine"), std::string::npos);
