@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/logging.h"
+#include "monitor/monitor_list.h"
 #include "scripted_engine.h"
 
 namespace {
@@ -151,6 +152,34 @@ TEST_F(RefreshTest, ClosingEndsEveryLoop) {
     engine.RefreshData();
     EXPECT_EQ(engine.vSent.size(), 3u);
     EXPECT_FALSE(engine.GetDevicesInfo(engine.m_DeviceList.vDevices.at(0).get()));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RefreshTest, MonitorPollNeedsALinkAndRunsOnce) {
+    CMonitorList monitor(&engine.m_InvokeTable);
+    ASSERT_TRUE(monitor.AddPoint(1234, 0, 0, kDeviceIP, nullptr, nullptr, 0, 0, 1));
+    ASSERT_TRUE(monitor.AddPoint(1234, 0, 0, kDeviceIP, nullptr, nullptr, 0, 0, 2));
+    window.m_pVisibleMonitor = &monitor;
+    g_Options.bEnabledBACnetIP = false;
+    engine.PollMonitorList();
+    EXPECT_TRUE(engine.vSent.empty());
+    g_Options.bEnabledBACnetIP = true;
+    // A timer tick inside the poll's wait starts no second poll.
+    window.m_OnYield = [&] { engine.PollMonitorList(); };
+    engine.Responder = [&](const Octets& request) {
+        Octets object(request.begin() + 6, request.end());
+        engine.Queue(Concat({{0x01, 0x00, 0x30, request[4], 0x0C},
+                             object,
+                             {0x3E, 0x44, 0x41, 0xAC, 0x00, 0x00, 0x3F}}),
+                     kDeviceIP);
+    };
+    engine.PollMonitorList();
+    EXPECT_EQ(engine.vSent.size(), 4u);
+    EXPECT_EQ(monitor.CellText(1, 1), "21.500000");
+    EXPECT_EQ(monitor.PointList().vDevices.size(), 1u);
 }
 
 }  // namespace
