@@ -19,6 +19,9 @@ constexpr uint32_t kHighestArrayIndex = 0xFFFF;  // the index requests carry 16 
 }  // namespace
 
 void CBACnetEngine::RefreshData() {
+    if (IsHalted()) {
+        return;
+    }
     CBusyScope busy(*this);
     WriteDebugLog("FYI. Refresh Data");
     if (!g_Options.GeneralSettingsRefresh_bRefreshDevices) {
