@@ -73,6 +73,8 @@ void BM_ReceivePollIAmBurst(benchmark::State& state) {
         return;
     }
 
+    pcap_stat before{};
+    pcap_stats(engine.m_pCapture, &before);
     double fTotalSeconds = 0;
     int64_t iTotalHanded = 0;
     int64_t iTotalLost = 0;
@@ -110,6 +112,13 @@ void BM_ReceivePollIAmBurst(benchmark::State& state) {
         fTotalSeconds > 0 ? static_cast<double>(iTotalHanded) / fTotalSeconds : 0;
     state.counters["lost_per_burst"] =
         static_cast<double>(iTotalLost) / static_cast<double>(state.iterations());
+    // Of those, the frames the capture buffer had no room for (the rest never
+    // reached the adapter, e.g. dropped by the kernel's input backlog).
+    pcap_stat after{};
+    pcap_stats(engine.m_pCapture, &after);
+    state.counters["capture_dropped_per_burst"] =
+        static_cast<double>(after.ps_drop - before.ps_drop) /
+        static_cast<double>(state.iterations());
     engine.CloseCapture();
     g_Options = COptions();
 }

@@ -17,10 +17,14 @@ void CMSTPStack::SendFrame(uint8_t cFrameType, uint8_t cDestination, const uint8
     uint8_t frame[MSTP_FRAME_BUFFER];
     size_t size = BuildMSTPFrame(frame, cFrameType, cDestination, TS, data, iLength);
     int written = m_pLine->SendData(frame, static_cast<int>(size));
-    if (written != static_cast<int>(size)) {
+    // A line that takes nothing (an adapter pulled out) is reported once, not
+    // for every frame.
+    const bool bFailed = written != static_cast<int>(size);
+    if (bFailed && !m_bWriteFailed) {
         LogText("MSTP.Error. Frame not written whole, FrameType=[%d] written=[%d] of [%d]",
                 cFrameType, written, static_cast<int>(size));
     }
+    m_bWriteFailed = bFailed;
     ResetSilence();
 }
 

@@ -178,6 +178,7 @@ void CMSTPStack::Reconnect() {
         return;
     }
     iReconnectCount++;
+    Log(350);
     MSTPCallback callback = pfnCallback;
     if (!Open(std::move(callback), iCommPort, iBaudRate, TS)) {
         Log(375);

@@ -36,6 +36,11 @@ constexpr uint8_t MSTP_NEXT_FRAME_NONE = 0xFF;
 constexpr uint8_t MSTP_NEXT_FRAME_QUEUED = 0xFE;
 constexpr uint8_t MSTP_MAX_MASTER_ADDRESS = 127;
 
+// The worker runs pass after pass: at most one received octet through the
+// receive machine, then one step of the master-node machine. While no octet is
+// waiting and the master-node machine waits for a timer, the pass sleeps on the
+// port until an octet arrives or the timer is due (at most kMaxIdleWaitMs), so
+// the node keeps its timings without spinning.
 class CMSTPStack {
 public:
     CMSTPStack();                           // on SerialPort and the system clock
@@ -156,7 +161,8 @@ private:
     std::thread m_Worker;
     std::atomic<bool> m_bStop{false};
     double m_fLastLapMs = 0;
-    bool m_bOctetRead = false;  // GetByte delivered an octet in this pass
+    bool m_bOctetRead = false;    // GetByte delivered an octet in this pass
+    bool m_bWriteFailed = false;  // the last frame was not written whole
     MSTPLogSink m_LogSink;
 };
 

@@ -326,3 +326,13 @@ TEST(MSTPMaster, StationAndNmaxMasterAreValidatedSoPollingEnds) {
         }
     }
 }
+
+TEST(MSTPMaster, NothingIsSentToThisStationItself) {
+    FakeNode f(5);
+    const Octets npdu = {1, 2};
+    f.node.SendFrame(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, 5, npdu.data(), 2);
+    f.node.SendFrame(FRAME_TYPE_TOKEN, 5, nullptr, 0);
+    EXPECT_TRUE(f.line.written.empty());
+    f.node.SendFrame(FRAME_TYPE_TOKEN, 6, nullptr, 0);
+    EXPECT_EQ(f.line.written.size(), 1u);
+}

@@ -166,8 +166,9 @@ TEST(MSTPConnect, BacklogReconnectsAndEmptiesTheSendQueue) {
     ASSERT_TRUE(f.node.SendPacket(7, kWhoIs.data(), 8));
     f.line.Feed(Octets(512, 0x00));
     f.node.RunPass();
-    ASSERT_EQ(f.log.size(), 1u);
+    ASSERT_EQ(f.log.size(), 2u);
     EXPECT_EQ(f.log[0].first, 349u);
+    EXPECT_EQ(f.log[1].first, 350u);
     if (!LoadResString(349).empty()) {
         EXPECT_NE(f.log[0].second.find("511"), std::string::npos);
     }
@@ -371,4 +372,21 @@ TEST_F(MSTPLine, AConnectedNodeDoesNotBurnAProcessor) {
     }
     double share = (ProcessCpuSeconds() - cpu) / (MsSince(start) / 1000);
     EXPECT_LT(share, 0.10) << "CPU share " << share;
+}
+
+TEST_F(MSTPLine, AHungUpLineDoesNotMakeItSpinOrFlood) {
+    ASSERT_TRUE(Connect(3));
+    close(pty.master);  // the adapter goes away
+    pty.master = -1;
+    double cpu = ProcessCpuSeconds();
+    auto start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    double share = (ProcessCpuSeconds() - cpu) / (MsSince(start) / 1000);
+    EXPECT_LT(share, 0.10) << "CPU share " << share;
+    std::lock_guard<std::mutex> guard(got.lock);
+    int writeFailures = 0;
+    for (const auto& entry : got.log) {
+        writeFailures += entry.second.find("not written whole") != std::string::npos;
+    }
+    EXPECT_EQ(writeFailures, 1);
 }
