@@ -173,6 +173,9 @@ public:
     bool m_bClosing = false;  // set at shut-down: requests fail, waits and loops end
 
 private:
+    bool StillPolled(IMonitorTable* pTable, size_t d, const CBACnetDevice* pDevice, size_t e,
+                     const CBACnetElement* pElement);
+
     int m_iBusyDepth = 0;
     bool m_bClearPending = false;
     int m_iRefreshDepth = 0;

@@ -4,6 +4,27 @@
 #include "bacnet/monitor_table.h"
 #include "core/options.h"
 
+namespace {
+
+// True when the device and the element are still at their positions.
+bool StillListed(const CBACnetDeviceList& points, size_t d, const CBACnetDevice* pDevice, size_t e,
+                 const CBACnetElement* pElement) {
+    return d < points.vDevices.size() && points.vDevices[d].get() == pDevice &&
+           e < pDevice->vElements.size() && pDevice->vElements[e].get() == pElement;
+}
+
+}  // namespace
+
+// True while the table is still the visible one and the device and the
+// element are still at their positions in it.
+bool CBACnetEngine::StillPolled(IMonitorTable* pTable, size_t d, const CBACnetDevice* pDevice,
+                                size_t e, const CBACnetElement* pElement) {
+    if (IsHalted() || m_pWindow == nullptr || m_pWindow->GetVisibleMonitorTable() != pTable) {
+        return false;
+    }
+    return StillListed(pTable->PointList(), d, pDevice, e, pElement);
+}
+
 void CBACnetEngine::PollMonitorList() {
     if (IsHalted() || m_bMonitorPollRunning || m_pWindow == nullptr) {
         return;
@@ -27,11 +48,23 @@ void CBACnetEngine::PollMonitorList() {
             CBACnetElement* pElement = pDevice->vElements[e].get();
             for (size_t c = 0; c < pTable->PropertyIDs().size() && !IsHalted(); c++) {
                 uint8_t cPropertyID = pTable->PropertyIDs()[c];
-                if (SendReadProperty(pDevice, pElement, cPropertyID, false)) {
+                bool bAnswered = SendReadProperty(pDevice, pElement, cPropertyID, false);
+                // The table belongs to the monitor window: when it was hidden or
+                // closed, or the point removed, during the wait, the pass ends
+                // before its records are touched again.
+                if (!StillPolled(pTable, d, pDevice, e, pElement)) {
+                    m_bMonitorPollRunning = false;
+                    return;
+                }
+                if (bAnswered) {
                     pTable->UpdateCell(pDevice, pElement, pElement->FindProperty(cPropertyID));
                     pTable->RefreshView();
                 }
                 m_pWindow->YieldToUI();
+                if (!StillPolled(pTable, d, pDevice, e, pElement)) {
+                    m_bMonitorPollRunning = false;
+                    return;
+                }
             }
         }
     }

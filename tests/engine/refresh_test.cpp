@@ -183,3 +183,23 @@ TEST_F(RefreshTest, MonitorPollNeedsALinkAndRunsOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RefreshTest, MonitorPointsRemovedDuringAWaitEndThePass) {
+    CMonitorList monitor(&engine.m_InvokeTable);
+    ASSERT_TRUE(monitor.AddPoint(1234, 0, 0, kDeviceIP, nullptr, nullptr, 0, 0, 1));
+    ASSERT_TRUE(monitor.AddPoint(1234, 0, 0, kDeviceIP, nullptr, nullptr, 0, 0, 2));
+    window.m_pVisibleMonitor = &monitor;
+    engine.Responder = nullptr;  // no answers: every read waits its full time
+    window.m_OnYield = [&] { monitor.PointList().Clear(); };
+    engine.PollMonitorList();
+    EXPECT_EQ(engine.vSent.size(), 1u);
+    // The table closed during a wait: the same.
+    ASSERT_TRUE(monitor.AddPoint(1234, 0, 0, kDeviceIP, nullptr, nullptr, 0, 0, 1));
+    window.m_OnYield = [&] { window.m_pVisibleMonitor = nullptr; };
+    engine.PollMonitorList();
+    EXPECT_EQ(engine.vSent.size(), 2u);
+}
+
+}  // namespace
