@@ -11,7 +11,3 @@ CBACnetEngine::~CBACnetEngine() {
 bool CBACnetEngine::SendPayload(CBACnetDevice*, const uint8_t*, int) {
     return false;
 }
-
-bool CBACnetEngine::WaitForResponce(uint8_t) {
-    return false;
-}

@@ -10,19 +10,73 @@
 #include "bacnet/device_model.h"
 #include "bacnet/invoke_table.h"
 
+// A device-tree item handle of the window; null is none.
+using TreeItem = void*;
+
+class IMonitorTable;
+
+// A box of the FYI kind with the caller's own text and buttons: -1 left, 0 OK,
+// +1 right; Esc or the close box answer iCancelResult.
+struct FYIBoxRequest {
+    int iRID = 0;  // message id, index of its do-not-show flag
+    std::string sMessage;
+    bool bShowLeft = false;
+    std::string sLeft;
+    bool bShowOK = true;
+    std::string sOK;
+    bool bShowRight = false;
+    std::string sRight;
+    int iCancelResult = 1;
+};
+
 // What the engine asks of the main window. Tests implement it in memory.
 class IEngineWindow {
 public:
     virtual ~IEngineWindow() = default;
     // Dispatches pending window events without blocking (one level of a wait).
     virtual void YieldToUI() {}
-    // Used by the data links: the FYI box (bForced shows it even when its
-    // do-not-show flag is set), the window timers, and the window's own commands.
-    virtual int LockingFYIMessageBox(int /*iMessageID*/, bool /*bForced*/) { return 0; }
+
+    // Used by the data links: the window timers and the window's own commands.
     virtual void SetTimer(int /*iTimerID*/, int /*iPeriodMs*/) {}
     virtual void KillTimer(int /*iTimerID*/) {}
     virtual void OnClearObjectList() {}
     virtual void UpdateGlobalFYINotes() {}
+
+    // Device tree: each records the item in the engine's lists and shows it.
+    virtual TreeItem AddDevice(int32_t /*iInstance*/, uint16_t /*iNetwork*/, int32_t /*iType*/,
+                               const uint8_t* /*pIP*/, const uint8_t* /*pMAC*/,
+                               const uint8_t* /*pSADR*/, uint8_t /*cSADRLength*/) {
+        return nullptr;
+    }
+    virtual TreeItem AddElement(CBACnetDevice* /*pDevice*/, int32_t /*iObjectType*/,
+                                int32_t /*iInstance*/) {
+        return nullptr;
+    }
+    virtual TreeItem AddProperty(CBACnetDevice* /*pDevice*/, CBACnetElement* /*pElement*/,
+                                 uint8_t /*cPropertyID*/, const std::string& /*sValue*/) {
+        return nullptr;
+    }
+    // FYI notes under an item (none: at the root).
+    virtual bool AddFYINote(TreeItem /*parent*/, int /*iMessageID*/) { return false; }
+    virtual void RemoveFYINote(TreeItem /*parent*/, int /*iMessageID*/) {}
+    virtual int ShowFYIBox(const FYIBoxRequest& request) { return request.iCancelResult; }
+    // The numbered FYI message (bForced: even when its do-not-show flag is set).
+    virtual int LockingFYIMessageBox(int /*iMessageID*/, bool /*bForced*/) { return 0; }
+    virtual void OpenSettings(int /*iPage*/) {}
+    virtual void StartProgressBar(int /*iDurationMs*/) {}
+    virtual void StopProgressBar() {}
+    // The monitor table while it is visible, else null.
+    virtual IMonitorTable* GetVisibleMonitorTable() { return nullptr; }
+    // The engine has emptied its device list (deferred to the end of the running
+    // procedure when requested inside one): the window clears its tree.
+    virtual void OnDeviceListCleared() {}
+};
+
+// Where a received frame was sent, as far as its link tells.
+struct FrameDestination {
+    const uint8_t* pIP = nullptr;   // 4 octets (BACnet/IP) or null
+    int iPort = -1;                 // UDP port (BACnet/IP), -1 when not known
+    const uint8_t* pMAC = nullptr;  // 6 octets (Ethernet; MS/TP: the station first) or null
 };
 
 class CBACnetEngine {
@@ -64,10 +118,67 @@ public:
     bool SetElementAttribute(CBACnetDevice* pDevice, CBACnetElement* pElement,
                              const std::string& sPropertyName, float fValue, uint8_t cPriority);
 
+    // Packet processing (user-interface thread only). As ProcessPacket2, with the
+    // frame's destination: an answer not sent to this system is dropped (null: the
+    // link does not tell). The frame is copied before anything is done with it.
+    void ProcessAddressedPacket(int iNetworkType, const uint8_t* pNPDU, int iLength,
+                                const uint8_t* pSourceIP, const uint8_t* pSourceMAC,
+                                const FrameDestination* pDestination);
+    // One property result from its context tag on; octets consumed, 0 when none.
+    int ProcessPropertyIdentifier(const uint8_t* pData, int iLength, CBACnetDevice* pDevice,
+                                  CBACnetElement* pElement);
+    // Error, Reject and Abort PDUs from the octet after the PDU type on.
+    void ProcessError(const uint8_t* pData, int iLength);
+    void ProcessReject(const uint8_t* pData, int iLength);
+    void ProcessAbort(const uint8_t* pData, int iLength);
+
+    // Discovery, refresh and monitor polling (user-interface thread only).
+    void RefreshData();
+    bool GetDevicesInfo(CBACnetDevice* pDevice);
+    bool GetDeviceObjectsUsing_array_index(CBACnetDevice* pDevice, uint32_t iFirst, uint32_t iLast);
+    bool GetElementsInfo(CBACnetDevice* pDevice, CBACnetElement* pElement);
+    bool GetElementsInfoAlternative(CBACnetDevice* pDevice, CBACnetElement* pElement);
+    void PollMonitorList();
+
+    // Deletes every device and frees every invoke id. Inside a running engine
+    // procedure (which may hold records across its waits) the deletion waits for
+    // the outermost one to end; meanwhile requests and loops stop as if closing.
+    // The window hears OnDeviceListCleared when it is done.
+    void ClearDeviceList();
+    // True while an engine procedure runs (a deletion would be deferred).
+    bool IsBusy() const { return m_iBusyDepth > 0; }
+    // Closing, or a deferred clear pending: loops end, waits return.
+    bool IsHalted() const { return m_bClosing || m_bClearPending; }
+    // The pauses of the procedures; tests replace it.
+    virtual void SleepMs(int iMilliseconds);
+
+    // Marks an engine procedure for the scope; the outermost end performs a
+    // deferred clear.
+    class CBusyScope {
+    public:
+        explicit CBusyScope(CBACnetEngine& engine);
+        ~CBusyScope();
+        CBusyScope(const CBusyScope&) = delete;
+        CBusyScope& operator=(const CBusyScope&) = delete;
+
+    private:
+        CBACnetEngine& m_Engine;
+    };
+
     // The table is declared first so that it outlives the list, which releases
     // the slots of every device it deletes.
     CInvokeTable m_InvokeTable;
     CBACnetDeviceList m_DeviceList;
     IEngineWindow* m_pWindow = nullptr;
     bool m_bClosing = false;  // set at shut-down: requests fail, waits and loops end
+
+private:
+    bool StillPolled(IMonitorTable* pTable, size_t d, const CBACnetDevice* pDevice, size_t e,
+                     const CBACnetElement* pElement);
+
+    int m_iBusyDepth = 0;
+    bool m_bClearPending = false;
+    int m_iRefreshDepth = 0;
+    bool m_bIndexReadRunning = false;    // re-entry guard of the object-list index reads
+    bool m_bMonitorPollRunning = false;  // re-entry guard of the monitor polling
 };

@@ -1,0 +1,27 @@
+// Whether a received answer belongs to the request its invoke id names. The
+// capture is promiscuous, so answers of other clients, with the same invoke
+// ids, are on the wire too.
+#pragma once
+
+#include <cstdint>
+
+class CBACnetDevice;
+struct FrameDestination;
+
+// Where an answer came from: its link, the link source address and, for a
+// device behind a router, SNET and SADR (0 when absent).
+struct AnswerSource {
+    int iNetworkType = 0;
+    const uint8_t* pIP = nullptr;   // 4 octets (BACnet/IP)
+    const uint8_t* pMAC = nullptr;  // 6 octets (Ethernet; MS/TP: the station first)
+    uint16_t iSNET = 0;
+    const uint8_t* pSADR = nullptr;
+    uint8_t cSLEN = 0;
+};
+
+// True when the answer came from the device the invoke-id slot names (its link,
+// address, network and SADR) and was sent to this system's own address (IP
+// address and BACnet port, MAC address or MS/TP station, as g_Options holds
+// them). A destination the link does not tell (null) is not compared.
+bool IsAnswerToRequestOf(const CBACnetDevice* pSlotDevice, const AnswerSource& source,
+                         const FrameDestination* pDestination);

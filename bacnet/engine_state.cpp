@@ -1,0 +1,39 @@
+// The engine's procedure depth and the deletion of the device list, deferred
+// while a procedure may still hold records across a wait.
+#include <chrono>
+#include <thread>
+
+#include "bacnet/engine.h"
+#include "core/options.h"
+
+CBACnetEngine::CBusyScope::CBusyScope(CBACnetEngine& engine) : m_Engine(engine) {
+    m_Engine.m_iBusyDepth++;
+}
+
+CBACnetEngine::CBusyScope::~CBusyScope() {
+    if (--m_Engine.m_iBusyDepth == 0 && m_Engine.m_bClearPending) {
+        m_Engine.m_bClearPending = false;
+        m_Engine.ClearDeviceList();
+    }
+}
+
+void CBACnetEngine::ClearDeviceList() {
+    if (m_iBusyDepth > 0) {
+        m_bClearPending = true;
+        return;
+    }
+    m_DeviceList.Clear();
+    m_InvokeTable.ReleaseAll();
+    g_Options.bWaitingForResponse = false;
+    if (m_pWindow) {
+        m_pWindow->OnDeviceListCleared();
+    }
+}
+
+void CBACnetEngine::SleepMs(int iMilliseconds) {
+    if (iMilliseconds <= 0) {
+        std::this_thread::yield();
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(iMilliseconds));
+}

@@ -1,0 +1,232 @@
+// Complex acknowledgements of ReadProperty and ReadPropertyMultiple: property
+// values, and the object list whole or entry by entry.
+#include "bacnet/engine.h"
+#include "bacnet/packet_processing.h"
+#include "bacnet/property_value.h"
+#include "bacnet/request_encoding.h"
+#include "bacnet/tag_decoding.h"
+#include "core/logging.h"
+#include "core/options.h"
+
+namespace {
+
+constexpr uint8_t kServiceAckReadProperty = 12;
+constexpr uint8_t kServiceAckReadPropertyMultiple = 14;
+constexpr uint8_t kPropertyObjectList = 76;
+
+bool IsOpeningTag(uint8_t cTag) {
+    return IsContextTag(cTag) && GetLengthValueType(cTag) == 6;
+}
+
+bool IsClosingTag(uint8_t cTag) {
+    return IsContextTag(cTag) && GetLengthValueType(cTag) == 7;
+}
+
+// "ERR. #<number> - Please contact support", written whatever PacketDebug says.
+void LogContactSupport(const char* sNumber) {
+    WriteDebugLog("%s", FormatRes(249, sNumber).c_str());
+}
+
+// The whole result of one property (identifier, optional array index, value or
+// error) from its context tag on: the octets it takes, 0 when malformed.
+int ResultExtent(const uint8_t* pData, int iLength) {
+    int iPos = 1 + GetLengthValueType(pData[0]);
+    if (iPos >= iLength) {
+        return 0;
+    }
+    uint8_t cTag = pData[iPos];
+    if (IsContextTag(cTag) && !IsOpeningTag(cTag) && !IsClosingTag(cTag)) {
+        iPos += 1 + GetLengthValueType(cTag);  // array index
+        if (iPos >= iLength) {
+            return 0;
+        }
+    }
+    if (!IsOpeningTag(pData[iPos])) {
+        return 0;
+    }
+    int iExtent =
+        ExtentToClosingTag(pData + iPos + 1, iLength - iPos - 1, GetTagNumber(pData[iPos]));
+    return iExtent == 0 ? 0 : iPos + 1 + iExtent;
+}
+
+// The object list of a ReadProperty-ACK from its opening tag 3E on: each object
+// identifier becomes an element until the closing tag. False when an object
+// identifier cannot be decoded (the answer is then dropped without release).
+bool AddObjectList(CBACnetEngine& engine, const PacketContext& context, CBACnetDevice* pDevice,
+                   uint8_t cInvokeID, const uint8_t* p, int n) {
+    int iPos = 1;
+    while (iPos < n && !engine.IsHalted()) {
+        uint8_t cTag = p[iPos];
+        if (cTag == 0x3F) {
+            return true;
+        }
+        if (cTag != 0xC4) {
+            LogPacketDrop(250, cInvokeID, kServiceAckReadProperty, context.iLength,
+                          context.sIP.c_str(), context.sMAC.c_str());
+            return true;
+        }
+        int32_t iType = 0;
+        int32_t iInstance = 0;
+        if (DecodeObjectIdentifier(&iType, &iInstance, p + iPos, n - iPos) != 5) {
+            LogPacketDrop(247, cInvokeID, context.iLength, context.sIP.c_str(),
+                          context.sMAC.c_str());
+            return false;
+        }
+        if (engine.m_pWindow) {
+            engine.m_pWindow->AddElement(pDevice, iType, iInstance);
+        }
+        iPos += 5;
+    }
+    return true;
+}
+
+void ReadPropertyAck(CBACnetEngine& engine, const PacketContext& context, CBACnetDevice* pDevice,
+                     CBACnetElement* pElement, uint8_t cInvokeID, const uint8_t* p, int n) {
+    engine.ProcessPropertyIdentifier(p, n, pDevice, pElement);
+
+    if (n >= 2 && p[0] == 0x19 && p[1] == kPropertyObjectList) {
+        // After the identifier: an optional array index (context tag 2), then
+        // the value between 3E and 3F. Read by the tags, not by looking for the
+        // first 3E (an index of 62 is 29 3E).
+        int iPos = 2;
+        bool bIndexed = false;
+        uint32_t iIndex = 0;
+        if (iPos < n && IsContextTag(p[iPos]) && GetTagNumber(p[iPos]) == 2 &&
+            GetLengthValueType(p[iPos]) >= 1 && GetLengthValueType(p[iPos]) <= 4) {
+            int iOctets = GetLengthValueType(p[iPos]);
+            if (n - iPos - 1 < iOctets) {
+                return;
+            }
+            for (int i = 1; i <= iOctets; i++) {
+                iIndex = (iIndex << 8) | p[iPos + i];
+            }
+            bIndexed = true;
+            iPos += 1 + iOctets;
+        }
+        if (bIndexed && iIndex == 0) {
+            // The number of entries: start the reads entry by entry.
+            bool bCountRead = false;
+            uint32_t iCount = 0;
+            if (iPos >= n || p[iPos] != 0x3E) {
+                LogContactSupport("3070");
+            } else {
+                int iCountOctets = 0;
+                iCount = DecodeUnsigned(p + iPos + 1, n - iPos - 1, &iCountOctets);
+                if (iCountOctets == 0) {
+                    LogContactSupport("3081");
+                } else if (iPos + 1 + iCountOctets >= n || p[iPos + 1 + iCountOctets] != 0x3F) {
+                    LogContactSupport("3088");
+                } else {
+                    bCountRead = true;
+                }
+            }
+            if (bCountRead) {
+                engine.GetDeviceObjectsUsing_array_index(pDevice, 0, iCount);
+                return;  // this invoke id stays taken
+            }
+        }
+        if (iPos < n && p[iPos] == 0x3E) {
+            if (!AddObjectList(engine, context, pDevice, cInvokeID, p + iPos, n - iPos)) {
+                return;
+            }
+        }
+    }
+    engine.m_InvokeTable.ReleaseInvokeId(cInvokeID);
+}
+
+void ReadPropertyMultipleAck(CBACnetEngine& engine, const PacketContext& context,
+                             CBACnetDevice* pDevice, CBACnetElement* pElement, uint8_t cInvokeID,
+                             const uint8_t* p, int n) {
+    int iPos = 0;
+    while (iPos < n && !IsOpeningTag(p[iPos])) {
+        iPos++;
+    }
+    if (iPos >= n) {
+        LogPacketDrop(251, kServiceAckReadPropertyMultiple, context.iLength, context.sIP.c_str(),
+                      context.sMAC.c_str());
+        engine.m_InvokeTable.ReleaseInvokeId(cInvokeID);
+        return;
+    }
+    iPos++;
+    while (iPos < n && p[iPos] != 0x1F && !engine.IsHalted()) {
+        int iUsed = engine.ProcessPropertyIdentifier(p + iPos, n - iPos, pDevice, pElement);
+        if (iUsed == 0) {
+            break;
+        }
+        iPos += iUsed;
+    }
+    engine.m_InvokeTable.ReleaseInvokeId(cInvokeID);
+}
+
+}  // namespace
+
+void ProcessComplexAck(CBACnetEngine& engine, const PacketContext& context, const uint8_t* pAPDU,
+                       int iLength) {
+    uint8_t cInvokeID = pAPDU[1];
+    if (cInvokeID == g_Options.cAwaitedInvokeID) {
+        g_Options.bWaitingForResponse = false;
+    }
+    if (iLength < 3) {
+        return;
+    }
+    uint8_t cChoice = pAPDU[2];
+    if (cChoice != kServiceAckReadProperty && cChoice != kServiceAckReadPropertyMultiple) {
+        LogPacketDrop(246, cChoice, cInvokeID, context.iLength, context.sIP.c_str(),
+                      context.sMAC.c_str());
+        return;
+    }
+    int32_t iType = 0;
+    int32_t iInstance = 0;
+    if (DecodeObjectIdentifier(&iType, &iInstance, pAPDU + 3, iLength - 3) != 5) {
+        LogPacketDrop(247, cInvokeID, context.iLength, context.sIP.c_str(), context.sMAC.c_str());
+        return;
+    }
+    CBACnetDevice* pDevice = engine.m_InvokeTable.pDevice[cInvokeID];
+    if (pDevice == nullptr) {
+        LogPacketDrop(248);
+        return;
+    }
+    CBACnetElement* pElement = iType == kObjectTypeDevice
+                                   ? nullptr
+                                   : CBACnetDeviceList::FindElement(pDevice, iType, iInstance);
+    const uint8_t* pBody = pAPDU + 8;
+    int iBody = iLength - 8;
+    if (cChoice == kServiceAckReadProperty) {
+        ReadPropertyAck(engine, context, pDevice, pElement, cInvokeID, pBody, iBody);
+    } else {
+        ReadPropertyMultipleAck(engine, context, pDevice, pElement, cInvokeID, pBody, iBody);
+    }
+}
+
+int CBACnetEngine::ProcessPropertyIdentifier(const uint8_t* pData, int iLength,
+                                             CBACnetDevice* pDevice, CBACnetElement* pElement) {
+    if (pData == nullptr || iLength < 2 || pDevice == nullptr) {
+        return 0;
+    }
+    uint8_t cTag = pData[0];
+    if (!IsContextTag(cTag) || (GetTagNumber(cTag) != 1 && GetTagNumber(cTag) != 2)) {
+        return 0;
+    }
+    if (GetLengthValueType(cTag) >= 2 && GetLengthValueType(cTag) <= 4) {
+        // An identifier above 255 does not fit the 8-bit identifiers kept here:
+        // its result is stepped over whole.
+        return ResultExtent(pData, iLength);
+    }
+    if (iLength < 3 || !IsOpeningTag(pData[2])) {
+        return 0;  // an array index follows the identifier: not stored
+    }
+    uint8_t cPropertyID = pData[1];
+    int iExtent = ExtentToClosingTag(pData + 3, iLength - 3, GetTagNumber(pData[2]));
+    if (iExtent == 0) {
+        return 0;  // the value does not end inside the frame
+    }
+    if (GetTagNumber(pData[2]) == 5) {
+        return 3 + iExtent;  // a property-access error: nothing to store
+    }
+    int iCount = 0;
+    std::string sText = GetPropertyValue(pData + 3, iExtent, cPropertyID, &iCount);
+    if (!sText.empty() && m_pWindow) {
+        m_pWindow->AddProperty(pDevice, pElement, cPropertyID, sText);
+    }
+    return 3 + iExtent;
+}

@@ -1,0 +1,38 @@
+// The wait for one answer: polls the links and lets the window dispatch its
+// events until the answer's processing clears the wait flag or the time is up.
+#include "bacnet/engine.h"
+#include "bacnet/res_message.h"
+#include "core/options.h"
+#include "core/stopwatch.h"
+
+bool CBACnetEngine::WaitForResponce(uint8_t cInvokeID) {
+    CBusyScope busy(*this);
+    CStopwatch stopwatch;
+    stopwatch.Start();
+    // One wait state for the whole engine: a wait started inside this one
+    // replaces it, and its end leaves the flag clear for this one too.
+    g_Options.fResponseElapsed = 0;
+    g_Options.bWaitingForResponse = true;
+    g_Options.cAwaitedInvokeID = cInvokeID;
+    for (;;) {
+        if (IsHalted() || !g_Options.bWaitingForResponse) {
+            return true;
+        }
+        if (m_pWindow) {
+            m_pWindow->YieldToUI();
+        }
+        // Only the poll and the pause count: time spent dispatching (a box left
+        // open, say) does not use up the answer's time.
+        stopwatch.Lap();
+        ReceivePoll();
+        SleepMs(0);
+        stopwatch.Lap();
+        g_Options.fResponseElapsed += stopwatch.GetElapsedSeconds() * 1000.0f;
+        if (g_Options.bWaitingForResponse &&
+            g_Options.fResponseElapsed > static_cast<float>(g_Options.lResponseTimeOut)) {
+            g_Options.bWaitingForResponse = false;
+            LogResMessage(285, cInvokeID, g_Options.lResponseTimeOut);
+            return false;
+        }
+    }
+}

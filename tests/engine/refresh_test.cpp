@@ -1,0 +1,205 @@
+// Refresh, waits and deletions inside waits, with a scripted device.
+#include <gtest/gtest.h>
+
+#include "core/logging.h"
+#include "monitor/monitor_list.h"
+#include "scripted_engine.h"
+
+namespace {
+
+const uint8_t kDeviceIP[4] = {192, 168, 1, 20};
+
+Octets Concat(std::initializer_list<Octets> parts) {
+    Octets out;
+    for (const Octets& part : parts) {
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    return out;
+}
+
+// Device 1234 with the analog inputs 1 and 2, answering every request.
+void AnswerAsDevice(CScriptedEngine& engine, const Octets& request) {
+    if (request.size() == 8 && request[1] == 0x20) {  // Who-Is
+        engine.Queue({0x01, 0x00, 0x10, 0x00, 0xC4, 0x02, 0x00, 0x04, 0xD2, 0x22, 0x05, 0xC4, 0x91,
+                      0x03, 0x21, 0x07},
+                     kDeviceIP);
+        return;
+    }
+    uint8_t id = request[4];
+    Octets object(request.begin() + 7, request.begin() + 11);
+    if (request[5] == 0x0E) {  // ReadPropertyMultiple of all properties
+        engine.Queue(Concat({{0x01, 0x00, 0x30, id, 0x0E, 0x0C},
+                             object,
+                             {0x1E, 0x29, 0x4D, 0x4E, 0x75, 0x02, 0x00, 'N', 0x4F, 0x29, 0x55, 0x4E,
+                              0x44, 0x41, 0xAC, 0x00, 0x00, 0x4F, 0x1F}}),
+                     kDeviceIP);
+    } else if (request.back() == 0x4C) {  // the whole object list
+        engine.Queue(Concat({{0x01, 0x00, 0x30, id, 0x0C, 0x0C},
+                             object,
+                             {0x19, 0x4C, 0x3E, 0xC4, 0x00, 0x00, 0x00, 0x01, 0xC4, 0x00, 0x00,
+                              0x00, 0x02, 0x3F}}),
+                     kDeviceIP);
+    }
+}
+
+class RefreshTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetOptionsForEngineTest();
+        engine.Responder = [this](const Octets& request) { AnswerAsDevice(engine, request); };
+    }
+
+    CScriptedEngine engine;
+    CTreeEngineWindow window{engine};
+};
+
+TEST_F(RefreshTest, RefreshReadsTheDeviceThenEachElement) {
+    g_Options.GeneralSettingsRefresh_bRefreshElements = true;
+    engine.RefreshData();
+    ASSERT_EQ(engine.m_DeviceList.vDevices.size(), 1u);
+    CBACnetDevice* pDevice = engine.m_DeviceList.vDevices[0].get();
+    EXPECT_EQ(pDevice->sDeviceName, "N");
+    ASSERT_EQ(pDevice->vElements.size(), 2u);
+    ASSERT_NE(pDevice->vElements[1]->FindProperty(85), nullptr);
+    EXPECT_EQ(pDevice->vElements[1]->FindProperty(85)->sValue, "21.500000");
+    // Who-Is, all properties and the object list of the device, one read per element.
+    EXPECT_EQ(engine.vSent.size(), 5u);
+    EXPECT_EQ(engine.iSleptMs, 500 + 10 + 2 * 10 + 500);
+}
+
+TEST_F(RefreshTest, RefreshSwitchedOffOnlyShowsItsHelp) {
+    g_Options.GeneralSettingsRefresh_bRefreshDevices = false;
+    g_Options.HideFYIMessage[276] = true;
+    engine.RefreshData();
+    EXPECT_TRUE(engine.vSent.empty());
+    EXPECT_EQ(window.m_vLockingBoxes, std::vector<int>{276});
+}
+
+TEST_F(RefreshTest, WaitEndsOnItsAnswerOrAfterTheTimeOut) {
+    engine.Responder = nullptr;
+    engine.RefreshData();  // nobody answers: no device
+    uint8_t cIAm[] = {0x01, 0x00, 0x10, 0x00, 0xC4, 0x02, 0x00, 0x04, 0xD2};
+    engine.ProcessPacket2(0, cIAm, sizeof cIAm, kDeviceIP, nullptr);
+    CBACnetDevice* pDevice = engine.m_DeviceList.vDevices.at(0).get();
+    struct Case {
+        Octets answer;  // invoke id at [3]
+        bool ends;
+    } cases[] = {
+        {{0x01, 0x00, 0x50, 0x00, 0x0C, 0x91, 0x02, 0x91, 0x20}, true},  // Error
+        {{0x01, 0x00, 0x60, 0x00, 0x01}, true},                          // Reject
+        {{0x01, 0x00, 0x71, 0x00, 0x05}, true},                          // Abort
+        {{0x01, 0x00, 0x30, 0x00, 0x0C, 0x0C, 0x02, 0x00, 0x04, 0xD2, 0x19, 0x55, 0x3E, 0x21, 0x01,
+          0x3F},
+         true},                                   // Complex-ACK
+        {{0x01, 0x00, 0x20, 0x00, 0x0C}, false},  // Simple-ACK
+        {{}, false},                              // nothing
+    };
+    SetMessageBoxSink([](const std::string&, int) { return IDOK; });
+    for (const Case& c : cases) {
+        engine.Responder = [&](const Octets& request) {
+            if (!c.answer.empty()) {
+                Octets answer = c.answer;
+                answer[3] = request[4];
+                engine.Queue(answer, kDeviceIP);
+            }
+        };
+        EXPECT_EQ(engine.SendReadProperty(pDevice, nullptr, 85, false), c.ends);
+        EXPECT_FALSE(g_Options.bWaitingForResponse);
+        EXPECT_GE(g_Options.fResponseElapsed, c.ends ? 0.0f : 30.0f);
+    }
+    SetMessageBoxSink(nullptr);
+}
+
+TEST_F(RefreshTest, PropertyByPropertyStopsAtTheFirstSilence) {
+    g_Options.EnabledPropertyTypes[28] = true;
+    g_Options.EnabledPropertyTypes[77] = true;
+    g_Options.EnabledPropertyTypes[85] = true;
+    engine.RefreshData();
+    CBACnetDevice* pDevice = engine.m_DeviceList.vDevices.at(0).get();
+    size_t iBefore = engine.vSent.size();
+    engine.Responder = nullptr;  // the device falls silent
+    EXPECT_FALSE(engine.GetElementsInfoAlternative(pDevice, pDevice->vElements[0].get()));
+    EXPECT_EQ(engine.vSent.size(), iBefore + 1);
+}
+
+TEST_F(RefreshTest, ClearingInsideAWaitWaitsForTheRefreshToEnd) {
+    g_Options.GeneralSettingsRefresh_bRefreshElements = true;
+    // The user clears the object list while the first element read waits.
+    bool bCleared = false;
+    window.m_OnYield = [&] {
+        if (!bCleared && !engine.m_DeviceList.vDevices.empty() &&
+            engine.m_DeviceList.vDevices[0]->vElements.size() == 2 && engine.vSent.size() == 4) {
+            bCleared = true;
+            engine.ClearDeviceList();
+            EXPECT_EQ(engine.m_DeviceList.vDevices.size(), 1u);  // still held by the refresh
+        }
+    };
+    engine.RefreshData();
+    EXPECT_TRUE(bCleared);
+    EXPECT_TRUE(engine.m_DeviceList.vDevices.empty());
+    EXPECT_EQ(window.TreeText(), "");
+    // The refresh stopped at once: no read of the second element.
+    EXPECT_EQ(engine.vSent.size(), 4u);
+    EXPECT_FALSE(engine.IsHalted());
+    // A late answer to a request of the deleted device changes nothing.
+    engine.ReceivePoll();
+    EXPECT_TRUE(engine.m_DeviceList.vDevices.empty());
+}
+
+TEST_F(RefreshTest, ClosingEndsEveryLoop) {
+    g_Options.GeneralSettingsRefresh_bRefreshElements = true;
+    window.m_OnYield = [&] { engine.m_bClosing = engine.vSent.size() >= 3; };
+    engine.RefreshData();
+    EXPECT_EQ(engine.vSent.size(), 3u);
+    EXPECT_FALSE(engine.GetDevicesInfo(engine.m_DeviceList.vDevices.at(0).get()));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RefreshTest, MonitorPollNeedsALinkAndRunsOnce) {
+    CMonitorList monitor(&engine.m_InvokeTable);
+    ASSERT_TRUE(monitor.AddPoint(1234, 0, 0, kDeviceIP, nullptr, nullptr, 0, 0, 1));
+    ASSERT_TRUE(monitor.AddPoint(1234, 0, 0, kDeviceIP, nullptr, nullptr, 0, 0, 2));
+    window.m_pVisibleMonitor = &monitor;
+    g_Options.bEnabledBACnetIP = false;
+    engine.PollMonitorList();
+    EXPECT_TRUE(engine.vSent.empty());
+    g_Options.bEnabledBACnetIP = true;
+    // A timer tick inside the poll's wait starts no second poll.
+    window.m_OnYield = [&] { engine.PollMonitorList(); };
+    engine.Responder = [&](const Octets& request) {
+        Octets object(request.begin() + 6, request.end());
+        engine.Queue(Concat({{0x01, 0x00, 0x30, request[4], 0x0C},
+                             object,
+                             {0x3E, 0x44, 0x41, 0xAC, 0x00, 0x00, 0x3F}}),
+                     kDeviceIP);
+    };
+    engine.PollMonitorList();
+    EXPECT_EQ(engine.vSent.size(), 4u);
+    EXPECT_EQ(monitor.CellText(1, 1), "21.500000");
+    EXPECT_EQ(monitor.PointList().vDevices.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RefreshTest, MonitorPointsRemovedDuringAWaitEndThePass) {
+    CMonitorList monitor(&engine.m_InvokeTable);
+    ASSERT_TRUE(monitor.AddPoint(1234, 0, 0, kDeviceIP, nullptr, nullptr, 0, 0, 1));
+    ASSERT_TRUE(monitor.AddPoint(1234, 0, 0, kDeviceIP, nullptr, nullptr, 0, 0, 2));
+    window.m_pVisibleMonitor = &monitor;
+    engine.Responder = nullptr;  // no answers: every read waits its full time
+    window.m_OnYield = [&] { monitor.PointList().Clear(); };
+    engine.PollMonitorList();
+    EXPECT_EQ(engine.vSent.size(), 1u);
+    // The table closed during a wait: the same.
+    ASSERT_TRUE(monitor.AddPoint(1234, 0, 0, kDeviceIP, nullptr, nullptr, 0, 0, 1));
+    window.m_OnYield = [&] { window.m_pVisibleMonitor = nullptr; };
+    engine.PollMonitorList();
+    EXPECT_EQ(engine.vSent.size(), 2u);
+}
+
+}  // namespace

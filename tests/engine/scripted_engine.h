@@ -1,0 +1,63 @@
+// An engine whose link is a script: sent NPDUs are recorded and may be answered
+// by a responder; answers wait in an inbox until the next receive poll.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include "bacnet/engine.h"
+#include "core/options.h"
+#include "ui/tree_window.h"
+
+using Octets = std::vector<uint8_t>;
+
+struct InboxFrame {
+    Octets npdu;
+    uint8_t cIP[4];
+};
+
+class CScriptedEngine : public CBACnetEngine {
+public:
+    bool SendPayload(CBACnetDevice*, const uint8_t* pNPDU, int iLength) override {
+        vSent.emplace_back(pNPDU, pNPDU + iLength);
+        if (Responder) {
+            Responder(vSent.back());
+        }
+        return bSendWorks;
+    }
+    void ReceivePoll() override {
+        iPolls++;
+        while (!inbox.empty()) {
+            InboxFrame frame = inbox.front();
+            inbox.pop_front();
+            ProcessPacket2(0, frame.npdu.data(), static_cast<int>(frame.npdu.size()), frame.cIP,
+                           nullptr);
+        }
+    }
+    void SleepMs(int iMilliseconds) override { iSleptMs += iMilliseconds; }
+
+    void Queue(const Octets& npdu, const uint8_t* pIP) {
+        InboxFrame frame{npdu, {}};
+        for (int i = 0; i < 4; i++) {
+            frame.cIP[i] = pIP[i];
+        }
+        inbox.push_back(frame);
+    }
+
+    std::vector<Octets> vSent;
+    std::deque<InboxFrame> inbox;
+    std::function<void(const Octets&)> Responder;
+    bool bSendWorks = true;
+    int iPolls = 0;
+    long iSleptMs = 0;
+};
+
+// Options as a fresh installation has them, with a short response time-out.
+inline void ResetOptionsForEngineTest() {
+    g_Options = COptions();
+    g_Options.GeneralSettingsRefresh_bRefreshDevices = true;
+    g_Options.lResponseTimeOut = 30;
+    g_Options.bEnabledBACnetIP = true;
+    g_Options.cAwaitedInvokeID = 0xFF;
+}

@@ -1,0 +1,162 @@
+// Fixture of the engine's end-to-end tests: a namespace pair from the rig, the
+// simulator on side B with one address per device, the engine with its real
+// links on side A, and the device tree in memory.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/options.h"
+#include "links/ostrel_engine.h"
+#include "tests/netns/netns_rig.h"
+#include "ui/tree_window.h"
+
+// Creates the rig, or fails (CI=true) or skips (elsewhere) when it cannot.
+#define OSTREL_REQUIRE_NETNS(rig)                                            \
+    do {                                                                     \
+        std::string csWhy;                                                   \
+        if (!(rig).Create(csWhy)) {                                          \
+            if (RunningInCI()) {                                             \
+                FAIL() << "network namespaces unavailable in CI: " << csWhy; \
+            }                                                                \
+            GTEST_SKIP() << "network namespaces unavailable: " << csWhy;     \
+        }                                                                    \
+    } while (0)
+
+// One datagram the simulator logged.
+struct SimDatagram {
+    bool bReceived;
+    std::string sFrom;
+    std::string sHex;  // the whole BVLC datagram
+    long long iTime;   // ms since the epoch
+};
+
+class SimTest : public testing::Test {
+protected:
+    void SetUp() override {
+        OSTREL_REQUIRE_NETNS(rig);
+        // Side B carries one address per simulated device: .2 to .6.
+        for (int i = 3; i <= 6; i++) {
+            ASSERT_TRUE(
+                RunInNamespace(rig.B().csNamespace,
+                               {"ip", "addr", "add", "198.51.100." + std::to_string(i) + "/24",
+                                "dev", rig.B().csInterface}));
+        }
+        inA = std::make_unique<CNetnsScope>(rig.A().csNamespace);
+        ASSERT_TRUE(inA->Ok());
+        g_Options = COptions();
+        g_Options.bacnet_port = 47808;
+        g_Options.iPollDelay = 0;
+        g_Options.lCheckForResponseTime = 10;
+        g_Options.lResponseTimeOut = 2000;
+        g_Options.bEnabledBACnetIP = true;
+        g_Options.GeneralSettingsRefresh_bRefreshDevices = true;
+        g_Options.cAwaitedInvokeID = 0xFF;
+        g_Options.csSelectedDeviceName = "rpcap://" + rig.A().csInterface;
+        sLog = std::string("sim-") + std::to_string(getpid()) + ".log";
+        unlink(sLog.c_str());
+    }
+
+    void TearDown() override {
+        StopSim();
+        window.reset();
+        engine.reset();
+        inA.reset();
+        g_Options = COptions();
+    }
+
+    // Starts the simulator with the devices (a JSON array) and waits until it listens.
+    void StartSim(const std::string& sDevices) {
+        std::string sConfig = std::string("sim-") + std::to_string(getpid()) + ".json";
+        std::string sReady = std::string("sim-") + std::to_string(getpid()) + ".ready";
+        unlink(sReady.c_str());
+        std::ofstream(sConfig) << "{\"broadcast\": \"198.51.100.255\", \"devices\": " << sDevices
+                               << "}";
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        std::string sDir = cwd;
+        simPid = SpawnInNamespace(
+            rig.B().csNamespace,
+            {"node", OSTREL_SOURCE_DIR "/tests/sim/sim.js", "--config", sDir + "/" + sConfig,
+             "--log", sDir + "/" + sLog, "--ready", sDir + "/" + sReady});
+        ASSERT_GT(simPid, 0);
+        for (int i = 0; i < 200 && access(sReady.c_str(), F_OK) != 0; i++) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_EQ(access(sReady.c_str(), F_OK), 0) << "the simulator did not start";
+    }
+
+    void StopSim() {
+        if (simPid > 0) {
+            kill(simPid, SIGTERM);
+            waitpid(simPid, nullptr, 0);
+            simPid = -1;
+        }
+    }
+
+    void SignalSim(int iSignal) { kill(simPid, iSignal); }
+
+    // The engine with its links open on side A, and the tree.
+    void OpenLinks() {
+        engine = std::make_unique<COstrelEngine>();
+        window = std::make_unique<CTreeEngineWindow>(*engine);
+        engine->OnSelectNetworkDevice();
+        ASSERT_NE(engine->m_pCapture, nullptr);
+    }
+
+    // What the simulator received from the engine and sent, in order.
+    std::vector<SimDatagram> SimLog() const {
+        // The simulator writes its log asynchronously: let the last lines land.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::vector<SimDatagram> out;
+        std::ifstream in(sLog);
+        std::string line;
+        while (std::getline(in, line)) {
+            SimDatagram d;
+            d.bReceived = line.find("\"dir\":\"rx\"") != std::string::npos;
+            d.sFrom = Field(line, d.bReceived ? "from" : "at");
+            d.sHex = Field(line, "hex");
+            d.iTime = std::stoll(line.substr(line.find("\"t\":") + 4));
+            out.push_back(d);
+        }
+        return out;
+    }
+
+    // NPDUs (hex, without the BVLC header) the engine sent to the simulator.
+    std::vector<std::string> Requests() const {
+        std::vector<std::string> out;
+        for (const SimDatagram& d : SimLog()) {
+            if (d.bReceived && d.sFrom == "198.51.100.1" && d.sHex.size() > 8) {
+                out.push_back(d.sHex.substr(8));
+            }
+        }
+        return out;
+    }
+
+    static std::string Field(const std::string& line, const std::string& name) {
+        std::string key = "\"" + name + "\":\"";
+        size_t at = line.find(key);
+        if (at == std::string::npos) {
+            return "";
+        }
+        at += key.size();
+        return line.substr(at, line.find('"', at) - at);
+    }
+
+    CNetnsRig rig{"eng"};
+    std::unique_ptr<CNetnsScope> inA;
+    std::unique_ptr<COstrelEngine> engine;
+    std::unique_ptr<CTreeEngineWindow> window;
+    pid_t simPid = -1;
+    std::string sLog;
+};

@@ -1,0 +1,31 @@
+// The few operations of a tree control that the device-tree logic needs. The
+// main window implements it on its wxTreeCtrl, tests on CMemoryTree. Labels are
+// single-byte (Latin-1) texts; the wx side converts them explicitly.
+#pragma once
+
+#include <string>
+
+#include "bacnet/engine.h"  // TreeItem
+
+class ITreeView {
+public:
+    virtual ~ITreeView() = default;
+
+    // First child of the item; of the root level when parent is none.
+    virtual TreeItem GetChildItem(TreeItem parent) const = 0;
+    virtual TreeItem GetNextSiblingItem(TreeItem item) const = 0;
+    // Parent of the item; none for an item at the root level.
+    virtual TreeItem GetParentItem(TreeItem item) const = 0;
+    virtual std::string GetItemText(TreeItem item) const = 0;
+    virtual void SetItemText(TreeItem item, const std::string& sLabel) = 0;
+    // Appends the label as the last child (last root item when parent is none);
+    // none when the insertion fails.
+    virtual TreeItem InsertItem(TreeItem parent, const std::string& sLabel) = 0;
+    virtual void DeleteItem(TreeItem item) = 0;
+    virtual void DeleteAllItems() = 0;
+    virtual TreeItem GetSelectedItem() const = 0;
+    virtual void SelectItem(TreeItem item) = 0;
+    virtual void Expand(TreeItem item) = 0;
+    // Scrolls so that the item is the first visible one.
+    virtual void SelectSetFirstVisible(TreeItem item) = 0;
+};
