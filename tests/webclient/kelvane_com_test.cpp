@@ -33,6 +33,9 @@ protected:
         std::filesystem::current_path(m_folder);
         ResetLogPathsForTest();
         g_bDebugLogEnabled = true;
+        // A proxy set in the environment would take the requests meant for the local server.
+        setenv("no_proxy", "127.0.0.1", 1);
+        setenv("NO_PROXY", "127.0.0.1", 1);
         CKelvaneCom::SetTimeouts(500, 1000);
         SetShellOpenFunction([this](const std::string& csTarget) { m_opened.push_back(csTarget); });
     }
