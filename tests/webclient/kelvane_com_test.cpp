@@ -261,7 +261,8 @@ TEST_F(KelvaneComTest, RequestInsideAnotherRequestsWaitKeepsItsOwnReply) {
     EXPECT_EQ(CheckVersion("outer"), 1);
     EXPECT_EQ(iInner, 0);
 
-    // One request in flight at a time: the inner one left after the outer one.
+    // One request in flight at a time: the inner one left after the outer reply.
+    EXPECT_FALSE(server.Overlapped());
     std::vector<RecordedRequest> requests = server.Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].csBody, "app_name=Ostrel&app_ver=1.03gU&Notes=outer");
