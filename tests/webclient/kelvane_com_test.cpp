@@ -321,6 +321,13 @@ TEST_F(KelvaneComTest, ReferralAndHelpAddresses) {
                   "http://maker.test/script/help.php?Product=Ostrel&ProductV=1.03gU&helpid=328",
               }));
     EXPECT_FALSE(g_bKelvaneComBusy.load());
+
+    std::string csLog = TakeDebugLog();
+    EXPECT_NE(csLog.find("] FYI. Referral csName=[Ostrel] csVersion=[1.03gU]\n"), std::string::npos)
+        << csLog;
+    EXPECT_NE(csLog.find("] FYI. GetHelpUrl csName=[Ostrel] csVersion=[1.03gU] iHelpID=[328]\n"),
+              std::string::npos)
+        << csLog;
 }
 
 }  // namespace
