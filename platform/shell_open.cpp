@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "core/logging.h"
@@ -22,14 +23,24 @@ void RunXdgOpen(const std::string& csTarget) {
     std::string csArgument = csTarget[0] == '-' ? "./" + csTarget : csTarget;
     char program[] = "xdg-open";
     char* argv[] = {program, csArgument.data(), nullptr};
+    // The browser may outlive the program: it must not keep the program's sockets,
+    // capture handles or serial port open, whether or not they were opened close-on-exec.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     pid_t pid = 0;
-    int error = posix_spawnp(&pid, program, nullptr, nullptr, argv, environ);
+    int error = posix_spawnp(&pid, program, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
         WriteDebugLog("Err. ShellOpen can not start xdg-open (error %d)", error);
         return;
     }
     // xdg-open may run as long as the browser it started; reap it without waiting here.
-    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+    try {
+        std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+    } catch (const std::system_error&) {
+        // No thread: the ended xdg-open stays a zombie until the program ends.
+    }
 }
 
 }  // namespace

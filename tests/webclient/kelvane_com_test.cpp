@@ -33,6 +33,9 @@ protected:
         std::filesystem::current_path(m_folder);
         ResetLogPathsForTest();
         g_bDebugLogEnabled = true;
+        // A proxy set in the environment would take the requests meant for the local server.
+        setenv("no_proxy", "127.0.0.1", 1);
+        setenv("NO_PROXY", "127.0.0.1", 1);
         CKelvaneCom::SetTimeouts(500, 1000);
         SetShellOpenFunction([this](const std::string& csTarget) { m_opened.push_back(csTarget); });
     }
@@ -258,7 +261,8 @@ TEST_F(KelvaneComTest, RequestInsideAnotherRequestsWaitKeepsItsOwnReply) {
     EXPECT_EQ(CheckVersion("outer"), 1);
     EXPECT_EQ(iInner, 0);
 
-    // One request in flight at a time: the inner one left after the outer one.
+    // One request in flight at a time: the inner one left after the outer reply.
+    EXPECT_FALSE(server.Overlapped());
     std::vector<RecordedRequest> requests = server.Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].csBody, "app_name=Ostrel&app_ver=1.03gU&Notes=outer");
@@ -317,6 +321,13 @@ TEST_F(KelvaneComTest, ReferralAndHelpAddresses) {
                   "http://maker.test/script/help.php?Product=Ostrel&ProductV=1.03gU&helpid=328",
               }));
     EXPECT_FALSE(g_bKelvaneComBusy.load());
+
+    std::string csLog = TakeDebugLog();
+    EXPECT_NE(csLog.find("] FYI. Referral csName=[Ostrel] csVersion=[1.03gU]\n"), std::string::npos)
+        << csLog;
+    EXPECT_NE(csLog.find("] FYI. GetHelpUrl csName=[Ostrel] csVersion=[1.03gU] iHelpID=[328]\n"),
+              std::string::npos)
+        << csLog;
 }
 
 }  // namespace

@@ -1,15 +1,18 @@
 #include "platform/shell_open.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -23,6 +26,9 @@ protected:
         m_csOutput = m_csFolder + "/arguments";
         std::ofstream script(m_csFolder + "/xdg-open");
         script << "#!/bin/sh\n"
+                  "ls /proc/$$/fd > \""
+               << m_csFolder
+               << "/fds\"\n"
                   "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \""
                << m_csOutput << ".part\"\nmv \"" << m_csOutput << ".part\" \"" << m_csOutput
                << "\"\n";
@@ -74,6 +80,24 @@ TEST_F(ShellOpenTest, PassesTheTargetAsOneLiteralArgument) {
         EXPECT_EQ(ReceivedArguments(), c.csArgument + "\n") << c.csTarget;
     }
     EXPECT_NE(access("pwned", F_OK), 0);
+}
+
+TEST_F(ShellOpenTest, BrowserInheritsNoOpenFileOfTheProgram) {
+    // A socket or port the program opened without close-on-exec must not stay
+    // open in a browser that outlives the program.
+    int fd = fcntl(open("/dev/null", O_RDONLY), F_DUPFD, 40);
+    ASSERT_GE(fd, 40);
+    ShellOpen("https://maker.test/");
+    ASSERT_EQ(ReceivedArguments(), "https://maker.test/\n");
+    close(fd);
+
+    std::ifstream list(m_csFolder + "/fds");
+    std::vector<std::string> fds;
+    for (std::string csFd; list >> csFd;) {
+        fds.push_back(csFd);
+    }
+    ASSERT_FALSE(fds.empty());
+    EXPECT_EQ(std::count(fds.begin(), fds.end(), std::to_string(fd)), 0);
 }
 
 TEST_F(ShellOpenTest, ReplacedFunctionTakesTheTarget) {

@@ -120,6 +120,10 @@ std::string CTestHttpServer::Url() const {
     return "http://127.0.0.1:" + std::to_string(m_iPort) + "/";
 }
 
+bool CTestHttpServer::Overlapped() const {
+    return m_bOverlapped;
+}
+
 std::vector<RecordedRequest> CTestHttpServer::Requests() {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_requests;
@@ -154,7 +158,13 @@ void CTestHttpServer::HandleConnection(int fd) {
     }
     TestReply reply = m_handler ? m_handler(request) : TestReply{};
     if (reply.iDelayMs > 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(reply.iDelayMs));
+        // A client that keeps one request in flight at a time connects no second
+        // time while this one waits for its reply.
+        pollfd pfd{m_listenFd, POLLIN, 0};
+        if (poll(&pfd, 1, reply.iDelayMs) > 0) {
+            m_bOverlapped = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(reply.iDelayMs));
+        }
     }
     std::string csResponse =
         "HTTP/1.1 " + std::to_string(reply.iStatus) + " X\r\n" +

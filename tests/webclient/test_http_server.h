@@ -19,7 +19,7 @@ struct RecordedRequest {
 struct TestReply {
     std::string csBody;
     int iStatus = 200;
-    int iDelayMs = 0;
+    int iDelayMs = 0;  // the wait before the reply
 };
 
 class CTestHttpServer {
@@ -34,6 +34,8 @@ public:
     // "http://127.0.0.1:<port>/"
     std::string Url() const;
     std::vector<RecordedRequest> Requests();
+    // True when a connection came in while a delayed reply was pending.
+    bool Overlapped() const;
 
 private:
     void Serve();
@@ -44,6 +46,7 @@ private:
     int m_listenFd = -1;
     int m_iPort = 0;
     std::atomic<bool> m_bStop{false};
+    std::atomic<bool> m_bOverlapped{false};
     std::thread m_thread;
     std::mutex m_lock;
     std::vector<RecordedRequest> m_requests;
