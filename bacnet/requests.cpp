@@ -10,6 +10,7 @@
 #include "bacnet/res_message.h"
 #include "bacnet/tag_decoding.h"
 #include "core/logging.h"
+#include "core/trace.h"
 
 namespace {
 
@@ -123,6 +124,7 @@ bool PutPresentValue(ServiceRequest& request, int32_t iObjectType, float fValue)
 }  // namespace
 
 void CBACnetEngine::SendWhoIs() {
+    TraceEntry("COstrelDlg::SendWhoIs()\n");
     if (m_bClosing) {
         return;
     }
@@ -135,6 +137,7 @@ void CBACnetEngine::SendWhoIs() {
 
 bool CBACnetEngine::SendReadProperty(CBACnetDevice* pDevice, CBACnetElement* pElement,
                                      uint8_t cPropertyID, bool bMultiple) {
+    TraceEntry("COstrelDlg::SendReadProperty()\n");
     if (m_bClosing || pDevice == nullptr) {
         return false;
     }
@@ -181,7 +184,9 @@ bool CBACnetEngine::SendReadProperty(CBACnetDevice* pDevice, CBACnetElement* pEl
 }
 
 bool CBACnetEngine::GetDevicesObjects(CBACnetDevice* pDevice, uint16_t iArrayIndex) {
+    TraceEntry("COstrelDlg::GetDevicesObjects()\n");
     if (m_bClosing || pDevice == nullptr) {
+        TraceEntry("COstrelDlg::GetDevicesObjects() - Bad Prameters\n");
         return false;
     }
     uint32_t identifier = 0;
@@ -245,6 +250,7 @@ bool CBACnetEngine::SendReadAllProperties(CBACnetDevice* pDevice, CBACnetElement
 bool CBACnetEngine::SetElementAttribute(CBACnetDevice* pDevice, CBACnetElement* pElement,
                                         const std::string& sPropertyName, float fValue,
                                         uint8_t cPriority) {
+    TraceEntry("COstrelDlg::SetElementAttribute()\n");
     if (pDevice == nullptr || pElement == nullptr ||
         sPropertyName.find(GetPropertyName(kPropertyPresentValue)) == std::string::npos ||
         !std::isfinite(fValue)) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -305,6 +308,45 @@ TEST_F(Requests, SendFailuresAreLoggedAndKeepTheirInvokeId) {
         EXPECT_TRUE(log.Contains(c.log)) << c.name << "\n" << log.Text();
     }
     EXPECT_TRUE(engine.waitedFor.empty());
+}
+
+// The builders' entry lines go to the trace output, which is switched on once
+// per process: the test runs itself again with OSTREL_TRACE set and reads the
+// lines from that run's standard error.
+TEST(Trace, BuildersWriteTheirEntryLines) {
+    if (getenv("OSTREL_TRACE") != nullptr) {
+        CaptureEngine engine;
+        const uint8_t ip[4] = {198, 51, 100, 2};
+        CBACnetDevice* device = engine.m_DeviceList.AddDevice(1, 0, 0, ip, nullptr, nullptr, 0);
+        CBACnetElement* element = CBACnetDeviceList::AddElement(device, 2, 1);
+        engine.SendWhoIs();
+        engine.SendReadProperty(device, nullptr, 77, false);
+        engine.GetDevicesObjects(device, 0);
+        engine.GetDevicesObjects(nullptr, 0);
+        engine.SetElementAttribute(device, element, GetPropertyName(85), 1, 8);
+        return;
+    }
+    std::error_code error;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe", error).string();
+    ASSERT_FALSE(self.empty());
+    const std::string command =
+        "OSTREL_TRACE=1 '" + self +
+        "' --gtest_filter=Trace.BuildersWriteTheirEntryLines 2>&1 >/dev/null";
+    std::string trace;
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char chunk[256];
+    while (fgets(chunk, sizeof chunk, pipe) != nullptr) {
+        trace += chunk;
+    }
+    EXPECT_EQ(pclose(pipe), 0);
+    EXPECT_EQ(trace,
+              "COstrelDlg::SendWhoIs()\n"
+              "COstrelDlg::SendReadProperty()\n"
+              "COstrelDlg::GetDevicesObjects()\n"
+              "COstrelDlg::GetDevicesObjects()\n"
+              "COstrelDlg::GetDevicesObjects() - Bad Prameters\n"
+              "COstrelDlg::SetElementAttribute()\n");
 }
 
 TEST(EncodeDADR, ChecksItsRoom) {
