@@ -7,6 +7,7 @@
 #include "bacnet/tag_decoding.h"
 #include "core/logging.h"
 #include "core/options.h"
+#include "core/trace.h"
 
 namespace {
 
@@ -200,6 +201,7 @@ void ProcessComplexAck(CBACnetEngine& engine, const PacketContext& context, cons
 
 int CBACnetEngine::ProcessPropertyIdentifier(const uint8_t* pData, int iLength,
                                              CBACnetDevice* pDevice, CBACnetElement* pElement) {
+    TraceEntry("COstrelDlg::ProcessPropertyIdentifier()\n");
     if (pData == nullptr || iLength < 2 || pDevice == nullptr) {
         return 0;
     }

@@ -10,6 +10,7 @@
 #include "bacnet/tag_decoding.h"
 #include "core/logging.h"
 #include "core/options.h"
+#include "core/trace.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ void CBACnetEngine::ProcessPacket2(int iNetworkType, const uint8_t* pNPDU, int i
 void CBACnetEngine::ProcessAddressedPacket(int iNetworkType, const uint8_t* pNPDU, int iLength,
                                            const uint8_t* pSourceIP, const uint8_t* pSourceMAC,
                                            const FrameDestination* pDestination) {
+    TraceEntry("COstrelDlg::ProcessPacket2()\n");
     if (pNPDU == nullptr || iLength <= 0 || IsHalted()) {
         return;
     }

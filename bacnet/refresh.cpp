@@ -6,6 +6,7 @@
 #include "bacnet/res_message.h"
 #include "core/logging.h"
 #include "core/options.h"
+#include "core/trace.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ constexpr uint32_t kHighestArrayIndex = 0xFFFF;  // the index requests carry 16 
 }  // namespace
 
 void CBACnetEngine::RefreshData() {
+    TraceEntry("COstrelDlg::RefreshData()\n");
     if (IsHalted()) {
         return;
     }
@@ -102,6 +104,7 @@ bool CBACnetEngine::GetDeviceObjectsUsing_array_index(CBACnetDevice* pDevice, ui
         return false;
     }
     if (pDevice == nullptr) {
+        TraceEntry("COstrelDlg::GetDeviceObjectsUsing_array_index() - Bad Prameters\n");
         return false;
     }
     CBusyScope busy(*this);

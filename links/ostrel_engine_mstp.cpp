@@ -3,6 +3,7 @@
 
 #include "bacnet/res_message.h"
 #include "core/options.h"
+#include "core/trace.h"
 #include "links/mstp_receive_queue.h"
 #include "links/mstp_stack.h"
 #include "links/ostrel_engine.h"
@@ -55,6 +56,7 @@ void COstrelEngine::QueueMSTP(uint8_t cStation, const uint8_t* pNPDU, int iLengt
 }
 
 bool COstrelEngine::SendPayload(CBACnetDevice* pDevice, const uint8_t* pNPDU, int iLength) {
+    TraceEntry("COstrelDlg::SendPayload()\n");
     if (pDevice == nullptr) {
         return SendNPDU(nullptr, pNPDU, iLength);
     }

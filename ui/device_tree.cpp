@@ -12,6 +12,7 @@
 #include "core/logging.h"
 #include "core/options.h"
 #include "core/strings.h"
+#include "core/trace.h"
 
 namespace {
 
@@ -179,6 +180,7 @@ std::string CDeviceTree::NetworkTypeCaption(int32_t iNetworkType) {
 TreeItem CDeviceTree::AddDevice(int32_t iInstance, uint16_t iNetwork, int32_t iNetworkType,
                                 const uint8_t* pIP, const uint8_t* pMAC, const uint8_t* pSADR,
                                 uint8_t cSADRLength) {
+    TraceEntry("COstrelDlg::AddDevice()\n");
     CBACnetDevice* pDevice = nullptr;
     switch (iNetworkType) {
         case kNetworkTypeIP:
@@ -270,6 +272,7 @@ TreeItem CDeviceTree::DeviceBranch(CBACnetDevice* pDevice) {
 }
 
 TreeItem CDeviceTree::AddElement(CBACnetDevice* pDevice, int32_t iObjectType, int32_t iInstance) {
+    TraceEntry("COstrelDlg::AddElement()\n");
     if (pDevice == nullptr || !IsElementType(iObjectType)) {
         return nullptr;
     }
@@ -300,6 +303,7 @@ TreeItem CDeviceTree::AddElement(CBACnetDevice* pDevice, int32_t iObjectType, in
 
 TreeItem CDeviceTree::AddProperty(CBACnetDevice* pDevice, CBACnetElement* pElement,
                                   uint8_t cPropertyID, const std::string& sValue) {
+    TraceEntry("COstrelDlg::AddProperty()\n");
     if (pDevice == nullptr) {
         return nullptr;
     }
@@ -340,6 +344,7 @@ int CDeviceTree::Depth(TreeItem item) const {
 }
 
 CBACnetDevice* CDeviceTree::GetSelectedDevice() const {
+    TraceEntry("COstrelDlg::GetSelectedDevice()\n");
     TreeItem item = m_Tree.GetSelectedItem();
     if (item == nullptr) {
         return nullptr;
@@ -382,6 +387,7 @@ CBACnetDevice* CDeviceTree::GetSelectedDevice() const {
 }
 
 CBACnetElement* CDeviceTree::GetSelectedElement() const {
+    TraceEntry("COstrelDlg::GetSelectedElement()\n");
     TreeItem item = m_Tree.GetSelectedItem();
     if (item == nullptr) {
         return nullptr;
@@ -423,6 +429,7 @@ CBACnetElement* CDeviceTree::GetSelectedElement() const {
 }
 
 void CDeviceTree::ExpandAllItemsInBACnetTree(TreeItem item) {
+    TraceEntry("COstrelDlg::ExpandAllItemsInBACnetTree()\n");
     for (; item; item = m_Tree.GetNextSiblingItem(item)) {
         m_Tree.SelectSetFirstVisible(item);
         m_Tree.Expand(item);
