@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -122,6 +123,9 @@ bool ReadAdapterMACAddress(const std::string& csName, uint8_t cMAC[6]) {
         }
     }
     freeifaddrs(list);
+    if (!bFound) {
+        errno = ENODEV;  // the error code that the caller logs
+    }
     return bFound;
 }
 
