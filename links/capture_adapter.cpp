@@ -1,5 +1,6 @@
 #include "links/capture_adapter.h"
 
+#include <fcntl.h>
 #include <ifaddrs.h>
 #include <linux/if_packet.h>
 #include <netinet/in.h>
@@ -94,6 +95,11 @@ pcap_t* OpenCaptureAdapter(const std::string& csName, std::string& csError) {
         csError = "not an Ethernet adapter";
         pcap_close(p);
         return nullptr;
+    }
+    // Programs the window starts (the browser) must not inherit the capture socket.
+    int iSocket = pcap_fileno(p);
+    if (iSocket >= 0) {
+        fcntl(iSocket, F_SETFD, fcntl(iSocket, F_GETFD) | FD_CLOEXEC);
     }
     // A blocking read never returns on a quiet interface with TPACKET_V3.
     if (pcap_setnonblock(p, 1, errbuf) != 0) {

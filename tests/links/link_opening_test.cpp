@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -106,4 +107,17 @@ TEST_F(LinkOpening, SocketThatCannotBindIsLoggedAndTheLinkStillOpens) {
     EXPECT_TRUE(window.fyi.empty());
     EXPECT_NE(ReadDebugLog().find("ERR. #046 - Can not open socket for UDP connection, port 47808"),
               std::string::npos);
+}
+
+// A program started from the window (the browser) must not inherit the links'
+// sockets: it would keep the BACnet port bound and hold a capture socket.
+TEST_F(LinkOpening, LinkSocketsAreNotInheritedByStartedPrograms) {
+    g_Options.bEnabledBACnetEth = false;
+    engine->OpenBACnetIP();
+    ASSERT_NE(engine->m_pCapture, nullptr);
+    ASSERT_TRUE(engine->m_pUDPSocket->IsOpen());
+    int iCapture = pcap_get_selectable_fd(engine->m_pCapture);
+    ASSERT_GE(iCapture, 0);
+    EXPECT_NE(fcntl(iCapture, F_GETFD) & FD_CLOEXEC, 0);
+    EXPECT_NE(fcntl(engine->m_pUDPSocket->GetDescriptor(), F_GETFD) & FD_CLOEXEC, 0);
 }
