@@ -6,7 +6,6 @@
 
 #include "bacnet/res_message.h"
 #include "core/options.h"
-#include "core/trace.h"
 #include "links/capture_adapter.h"
 #include "links/link_frames.h"
 #include "links/ostrel_engine.h"
@@ -18,7 +17,6 @@ const uint8_t kBroadcastMAC[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 }  // namespace
 
 bool COstrelEngine::SendNPDU(const LinkTarget* pTarget, const uint8_t* pNPDU, int iLength) {
-    TraceEntry("COstrelDlg::SendPayload()\n");
     if (pNPDU == nullptr || iLength <= 0 || iLength > 0xFFFF) {
         return false;
     }
