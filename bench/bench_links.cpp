@@ -50,6 +50,10 @@ void BM_ReceivePollIAmBurst(benchmark::State& state) {
     CRawPort far;
     {
         CNetnsScope inB(rig.B().csNamespace);
+        if (!inB.Ok()) {
+            state.SkipWithError("cannot enter the far side's namespace");
+            return;
+        }
         if (!far.Open(rig.B().csInterface, csError)) {
             state.SkipWithError(csError.c_str());
             return;
@@ -61,6 +65,11 @@ void BM_ReceivePollIAmBurst(benchmark::State& state) {
     }
 
     CNetnsScope inA(rig.A().csNamespace);
+    if (!inA.Ok()) {
+        // Never open the links in this machine's own namespace.
+        state.SkipWithError("cannot enter the test namespace");
+        return;
+    }
     g_Options = COptions();
     g_Options.bacnet_port = 47808;
     g_Options.bEnabledBACnetIP = true;

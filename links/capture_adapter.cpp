@@ -1,10 +1,12 @@
 #include "links/capture_adapter.h"
 
+#include <fcntl.h>
 #include <ifaddrs.h>
 #include <linux/if_packet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -94,6 +96,11 @@ pcap_t* OpenCaptureAdapter(const std::string& csName, std::string& csError) {
         pcap_close(p);
         return nullptr;
     }
+    // Programs the window starts (the browser) must not inherit the capture socket.
+    int iSocket = pcap_fileno(p);
+    if (iSocket >= 0) {
+        fcntl(iSocket, F_SETFD, fcntl(iSocket, F_GETFD) | FD_CLOEXEC);
+    }
     // A blocking read never returns on a quiet interface with TPACKET_V3.
     if (pcap_setnonblock(p, 1, errbuf) != 0) {
         csError = errbuf;
@@ -122,6 +129,9 @@ bool ReadAdapterMACAddress(const std::string& csName, uint8_t cMAC[6]) {
         }
     }
     freeifaddrs(list);
+    if (!bFound) {
+        errno = ENODEV;  // the error code that the caller logs
+    }
     return bFound;
 }
 

@@ -30,7 +30,8 @@ bool ListCaptureAdapters(std::vector<CaptureAdapterInfo>& adapters, std::string&
 // waits). Refuses adapters whose link type is not Ethernet. Null with a text on failure.
 pcap_t* OpenCaptureAdapter(const std::string& csName, std::string& csError);
 
-// The adapter's own MAC address (AF_PACKET entry of getifaddrs).
+// The adapter's own MAC address (AF_PACKET entry of getifaddrs); false with errno
+// set when it cannot be read.
 bool ReadAdapterMACAddress(const std::string& csName, uint8_t cMAC[6]);
 
 // Formats 4 octets in memory order as "%d.%d.%d.%d" into the next of 12 rotating

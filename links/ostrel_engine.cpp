@@ -10,6 +10,7 @@
 
 #include "bacnet/res_message.h"
 #include "core/options.h"
+#include "core/trace.h"
 #include "links/capture_adapter.h"
 
 namespace {
@@ -33,6 +34,7 @@ void COstrelEngine::CloseCapture() {
 }
 
 void COstrelEngine::OnSelectNetworkDevice() {
+    TraceEntry("COstrelDlg::OnSelectNetworkDevice()\n");
     if (m_pWindow != nullptr) {
         m_pWindow->OnClearObjectList();
     }
@@ -97,6 +99,7 @@ void COstrelEngine::OpenCaptureLink(bool bBACnetIPOpener) {
 }
 
 void COstrelEngine::GetIPAddressOfDevice() {
+    TraceEntry("COstrelDlg::GetIPAddressOfDevice()\n");
     if (g_Options.csSelectedDeviceName.empty()) {
         return;
     }
@@ -122,6 +125,7 @@ void COstrelEngine::GetIPAddressOfDevice() {
 }
 
 void COstrelEngine::GetMACAddressFromDevice() {
+    TraceEntry("COstrelDlg::GetMACAddressFromDevice()\n");
     if (g_Options.csSelectedDeviceName.empty()) {
         return;
     }

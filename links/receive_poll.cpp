@@ -4,12 +4,14 @@
 
 #include "bacnet/res_message.h"
 #include "core/options.h"
+#include "core/trace.h"
 #include "links/capture_adapter.h"
 #include "links/link_frames.h"
 #include "links/mstp_receive_queue.h"
 #include "links/ostrel_engine.h"
 
 void COstrelEngine::mstp_stack_call_back(const uint8_t* pData, uint16_t iLength, uint8_t cStation) {
+    TraceEntry("COstrelDlg::mstp_stack_call_back()\n");
     if (pData == nullptr || iLength == 0) {
         LogResMessage(284);
         return;

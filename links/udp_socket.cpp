@@ -30,7 +30,8 @@ bool CUDPSocket::Open(const std::string& csAddress, uint16_t iPort) {
         return false;
     }
 
-    m_Socket = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    // Not inherited by programs the window starts (the browser would keep the port).
+    m_Socket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
     if (m_Socket < 0) {
         WriteDebugLog("Error at initialize Socket(): ErrorCode=%ld", static_cast<long>(errno));
         Close();

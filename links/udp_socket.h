@@ -33,6 +33,7 @@ public:
     const std::string& GetRemoteAddress() const { return m_csRemoteAddress; }
     uint16_t GetPort() const { return m_iPort; }
     bool IsOpen() const { return m_bOpen; }
+    int GetDescriptor() const { return m_Socket; }
 
 private:
     std::string m_csRemoteAddress;

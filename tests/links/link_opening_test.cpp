@@ -1,4 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "links/capture_adapter.h"
 #include "links_fixture.h"
@@ -85,4 +89,35 @@ TEST_F(LinkOpening, AdapterWithoutIPv4GivesOwnAddressZero) {
     engine->OpenBACnetEthernet();
     ASSERT_NE(engine->m_pCapture, nullptr);
     EXPECT_EQ(Bytes(g_Options.cOwnIPAddress, g_Options.cOwnIPAddress + 4), Bytes(4, 0));
+}
+
+TEST_F(LinkOpening, SocketThatCannotBindIsLoggedAndTheLinkStillOpens) {
+    // A socket on the BACnet port without address reuse keeps the link's socket from binding.
+    int other = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(47808);
+    ASSERT_EQ(bind(other, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    g_Options.bEnabledBACnetEth = false;
+    engine->OpenBACnetIP();
+    close(other);
+    EXPECT_NE(engine->m_pCapture, nullptr);
+    EXPECT_FALSE(engine->m_pUDPSocket->IsOpen());
+    EXPECT_EQ(window.timers, (std::vector<std::pair<int, int>>{{kReceivePollTimer, 10}}));
+    EXPECT_TRUE(window.fyi.empty());
+    EXPECT_NE(ReadDebugLog().find("ERR. #046 - Can not open socket for UDP connection, port 47808"),
+              std::string::npos);
+}
+
+// A program started from the window (the browser) must not inherit the links'
+// sockets: it would keep the BACnet port bound and hold a capture socket.
+TEST_F(LinkOpening, LinkSocketsAreNotInheritedByStartedPrograms) {
+    g_Options.bEnabledBACnetEth = false;
+    engine->OpenBACnetIP();
+    ASSERT_NE(engine->m_pCapture, nullptr);
+    ASSERT_TRUE(engine->m_pUDPSocket->IsOpen());
+    int iCapture = pcap_get_selectable_fd(engine->m_pCapture);
+    ASSERT_GE(iCapture, 0);
+    EXPECT_NE(fcntl(iCapture, F_GETFD) & FD_CLOEXEC, 0);
+    EXPECT_NE(fcntl(engine->m_pUDPSocket->GetDescriptor(), F_GETFD) & FD_CLOEXEC, 0);
 }

@@ -188,3 +188,19 @@ TEST_F(ReceivePoll, ClosingSetByADispatchEndsTheLoop) {
     window.onYield = [&] { engine->m_bClosing = true; };
     EXPECT_EQ(engine->ReceivePackets(), 1);
 }
+
+// No frame is dropped for its source. (The 802.3 frame is not delivered back to
+// the capture handle that sent it; the datagram of the UDP socket is.)
+TEST_F(ReceivePoll, DatagramsThisSideSentAreHandedOnLikeAnyOther) {
+    engine->OpenBACnetEthernet();
+    ASSERT_NE(engine->m_pCapture, nullptr);
+    engine->ReceivePackets();  // whatever arrived while opening
+    engine->packets.clear();
+    ASSERT_TRUE(engine->SendPayload(nullptr, kWhoIs.data(), static_cast<int>(kWhoIs.size())));
+    PollFor(1);
+    ASSERT_EQ(engine->packets.size(), 1u);
+    EXPECT_EQ(engine->packets[0].iNetworkType, 0);
+    EXPECT_EQ(engine->packets[0].npdu, kWhoIs);
+    EXPECT_EQ(engine->packets[0].sourceIP, Bytes(rig.A().cIPAddress, rig.A().cIPAddress + 4));
+    EXPECT_EQ(engine->packets[0].sourceMAC, Bytes(rig.A().cMACAddress, rig.A().cMACAddress + 6));
+}

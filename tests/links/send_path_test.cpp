@@ -1,6 +1,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -30,6 +32,23 @@ void ExpectCleanTsharkDecode(const std::vector<Bytes>& frames, const std::string
     }
     EXPECT_EQ(decode.csProblems, "");
 }
+
+// A UDP socket on the BACnet port that allows no address reuse: the link's own
+// socket cannot bind beside it. Closed with the scope.
+class PortTaker {
+public:
+    explicit PortTaker(uint16_t iPort) : m_Socket(socket(AF_INET, SOCK_DGRAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(iPort);
+        bBound = bind(m_Socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~PortTaker() { close(m_Socket); }
+    bool bBound = false;
+
+private:
+    int m_Socket;
+};
 
 }  // namespace
 
@@ -181,4 +200,36 @@ TEST_F(SendPath, NothingLeavesWithoutNPDUWhileClosingOrWithoutLinks) {
     engine->m_bClosing = false;
     EXPECT_TRUE(
         FarFrames([](const Bytes& f) { return IsBACnetIPFrame(f) || IsLLCFrame(f); }, 150).empty());
+}
+
+TEST_F(SendPath, ALinkThatFailsEndsTheSendAtOnceWithoutPause) {
+    engine->OpenBACnetEthernet();
+    ASSERT_NE(engine->m_pCapture, nullptr);
+    g_Options.iPollDelay = 300;
+    {
+        // The socket cannot be opened on the broadcast address: Ethernet is not tried.
+        PortTaker taker(47808);
+        ASSERT_TRUE(taker.bBound);
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(engine->SendPayload(nullptr, kWhoIs.data(), 8));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+        EXPECT_NE(ReadDebugLog().find("ERR. #038 - Can not create connection to send BACnet IP "
+                                      "message. PacketSize=[12] "),
+                  std::string::npos);
+    }
+    EXPECT_TRUE(
+        FarFrames([](const Bytes& f) { return IsBACnetIPFrame(f) || IsLLCFrame(f); }, 150).empty());
+
+    // The adapter refuses the frame: its error text is logged.
+    g_Options.bEnabledBACnetIP = false;
+    ASSERT_TRUE(RunCommand({"ip", "link", "set", rig.A().csInterface, "down"}));
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(engine->SendPayload(nullptr, kWhoIs.data(), 8));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+    std::string csLog = ReadDebugLog();
+    size_t at = csLog.find("ERR. #040 - Can not send BACnet Eth packet. PacketSize=[60] Error=[");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NE(
+        csLog[at + strlen("ERR. #040 - Can not send BACnet Eth packet. PacketSize=[60] Error=[")],
+        ']');
 }

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,51 @@ namespace {
 
 const char kPrefix[] = "ostrel-";
 const char kNetnsDir[] = "/var/run/netns";
+
+// Namespaces of this process, removed by a signal that ends it (Ctrl-C, a kill
+// by a CI runner). Only async-signal-safe calls in the handler: what "ip netns
+// del" does, a lazy unmount and the removal of the name.
+constexpr int kMaxRegistered = 8;
+char g_RegisteredPaths[kMaxRegistered][256];
+volatile sig_atomic_t g_bRegistered[kMaxRegistered];
+const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+void RemoveRegisteredOnSignal(int iSignal) {
+    for (int i = 0; i < kMaxRegistered; i++) {
+        if (g_bRegistered[i]) {
+            umount2(g_RegisteredPaths[i], MNT_DETACH);
+            unlink(g_RegisteredPaths[i]);
+            g_bRegistered[i] = 0;
+        }
+    }
+    signal(iSignal, SIG_DFL);
+    raise(iSignal);
+}
+
+void RegisterForSignals(const std::string& csPath) {
+    static bool bInstalled = false;
+    if (!bInstalled) {
+        for (int iSignal : kEndingSignals) {
+            signal(iSignal, RemoveRegisteredOnSignal);
+        }
+        bInstalled = true;
+    }
+    for (int i = 0; i < kMaxRegistered; i++) {
+        if (!g_bRegistered[i] && csPath.size() < sizeof g_RegisteredPaths[i]) {
+            memcpy(g_RegisteredPaths[i], csPath.c_str(), csPath.size() + 1);
+            g_bRegistered[i] = 1;
+            return;
+        }
+    }
+}
+
+void UnregisterForSignals(const std::string& csPath) {
+    for (int i = 0; i < kMaxRegistered; i++) {
+        if (g_bRegistered[i] && csPath == g_RegisteredPaths[i]) {
+            g_bRegistered[i] = 0;
+        }
+    }
+}
 
 // Removes namespaces named ostrel-<tag>-<pid>-<side> whose process is gone.
 void RemoveStaleNamespaces() {
@@ -179,6 +225,9 @@ bool CNetnsRig::Create(std::string& csError) {
                  side.cMACAddress[5]);
         return std::string(text);
     };
+    for (const Side* side : {&a, &b}) {
+        RegisterForSignals(std::string(kNetnsDir) + "/" + side->csNamespace);
+    }
     if (!run({"ip", "netns", "add", a.csNamespace}) ||
         !run({"ip", "netns", "add", b.csNamespace})) {
         Remove();
@@ -216,6 +265,7 @@ void CNetnsRig::Remove() {
         if (stat(path.c_str(), &st) == 0) {
             RunCommand({"ip", "netns", "del", side.csNamespace});
         }
+        UnregisterForSignals(path);
     }
     m_bCreated = false;
 }

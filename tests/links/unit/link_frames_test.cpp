@@ -200,3 +200,24 @@ TEST(ParseCapturedFrame, WireLengthAbove1518IsDropped) {
     EXPECT_EQ(ParseCapturedFrame(frame.data(), 60, 1518, false, true, 47808).kind,
               FrameKind::kBACnetEthernet);
 }
+
+// The engine's version test sorts out what is no BACnet NPDU: the poll looks at
+// neither the LLC octets of an 802.3 frame nor the BVLC function of a datagram.
+TEST(ParseCapturedFrame, NeitherLLCOctetsNorBVLCFunctionAreExamined) {
+    Bytes otherLLC = EthFrame(kWhoIs);
+    otherLLC[14] = 0x42;
+    otherLLC[15] = 0x42;
+    CapturedNPDU eth = Parse(otherLLC);
+    EXPECT_EQ(eth.kind, FrameKind::kBACnetEthernet);
+    EXPECT_EQ(eth.iOffset, 17);
+    EXPECT_EQ(eth.iLength, 8);
+
+    Bytes forwarded = IPFrame(kIAm);
+    const size_t bvlc = 14 + 20 + 8;
+    forwarded[bvlc] = 0x00;
+    forwarded[bvlc + 1] = 0x04;
+    CapturedNPDU ip = Parse(forwarded);
+    EXPECT_EQ(ip.kind, FrameKind::kBACnetIP);
+    EXPECT_EQ(ip.iOffset, static_cast<int>(bvlc + 4));
+    EXPECT_EQ(ip.iLength, static_cast<int>(kIAm.size()));
+}
