@@ -93,9 +93,10 @@ public:
     virtual void ReceivePoll() {}
     // Processes one received NPDU. iNetworkType: 0 BACnet/IP, 1 Ethernet, 3 MS/TP.
     // pSourceIP: 4 octets in network order or null; pSourceMAC: 6 octets (MS/TP: the
-    // station in the first) or null. Virtual so that link tests can record the calls.
-    virtual void ProcessPacket2(int iNetworkType, const uint8_t* pNPDU, int iLength,
-                                const uint8_t* pSourceIP, const uint8_t* pSourceMAC);
+    // station in the first) or null. The same as ProcessAddressedPacket without a
+    // destination.
+    void ProcessPacket2(int iNetworkType, const uint8_t* pNPDU, int iLength,
+                        const uint8_t* pSourceIP, const uint8_t* pSourceMAC);
     // Waits for the answer to the invoke id; true when it arrived (or the engine
     // is closing), false on time-out.
     virtual bool WaitForResponce(uint8_t cInvokeID);
@@ -121,9 +122,10 @@ public:
     // Packet processing (user-interface thread only). As ProcessPacket2, with the
     // frame's destination: an answer not sent to this system is dropped (null: the
     // link does not tell). The frame is copied before anything is done with it.
-    void ProcessAddressedPacket(int iNetworkType, const uint8_t* pNPDU, int iLength,
-                                const uint8_t* pSourceIP, const uint8_t* pSourceMAC,
-                                const FrameDestination* pDestination);
+    // Virtual so that link tests can record what the links hand on.
+    virtual void ProcessAddressedPacket(int iNetworkType, const uint8_t* pNPDU, int iLength,
+                                        const uint8_t* pSourceIP, const uint8_t* pSourceMAC,
+                                        const FrameDestination* pDestination);
     // One property result from its context tag on; octets consumed, 0 when none.
     int ProcessPropertyIdentifier(const uint8_t* pData, int iLength, CBACnetDevice* pDevice,
                                   CBACnetElement* pElement);

@@ -22,7 +22,8 @@ constexpr int kBurst = 10000;
 
 class CountingEngine : public COstrelEngine {
 public:
-    void ProcessPacket2(int, const uint8_t*, int, const uint8_t*, const uint8_t*) override {
+    void ProcessAddressedPacket(int, const uint8_t*, int, const uint8_t*, const uint8_t*,
+                                const FrameDestination*) override {
         iProcessed++;
     }
     int iProcessed = 0;

@@ -50,6 +50,9 @@ CapturedNPDU ParseIPv4(const uint8_t* pFrame, int iCaptured, uint16_t iPort) {
     result.iLength = iUDPLength - kUDPHeader - kBVLCHeaderLength;
     result.pSourceIP = ip + 12;
     result.pSourceMAC = pFrame + 6;
+    result.pDestIP = ip + 16;
+    result.iDestPort = ReadU16(udp + 2);
+    result.pDestMAC = pFrame;
     return result;
 }
 
@@ -67,6 +70,7 @@ CapturedNPDU ParseEthernet(const uint8_t* pFrame, int iCaptured, int iWireLength
     result.iOffset = kEthHeaderLength;
     result.iLength = iLengthField - 3;
     result.pSourceMAC = pFrame + 6;
+    result.pDestMAC = pFrame;
     return result;
 }
 

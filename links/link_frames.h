@@ -33,6 +33,9 @@ struct CapturedNPDU {
     int iLength = 0;
     const uint8_t* pSourceIP = nullptr;   // 4 octets in the frame (BACnet/IP only)
     const uint8_t* pSourceMAC = nullptr;  // 6 octets in the frame
+    const uint8_t* pDestIP = nullptr;     // 4 octets in the frame (BACnet/IP only)
+    int iDestPort = -1;                   // UDP destination port (BACnet/IP only)
+    const uint8_t* pDestMAC = nullptr;    // 6 octets in the frame
 };
 
 // Picks the BACnet NPDU out of one captured Ethernet frame of iCaptured octets

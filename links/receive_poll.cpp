@@ -77,8 +77,14 @@ int COstrelEngine::ReadCapture(bool bIP, bool bEthernet) {
 
         CapturedNPDU npdu = ParseCapturedFrame(cFrame, iCaptured, iWire, bIP, bEthernet, iPort);
         if (npdu.kind != FrameKind::kNone) {
-            ProcessPacket2(npdu.kind == FrameKind::kBACnetIP ? 0 : 1, cFrame + npdu.iOffset,
-                           npdu.iLength, npdu.pSourceIP, npdu.pSourceMAC);
+            // The capture is promiscuous: the engine takes an answer only when it
+            // was sent to this system.
+            FrameDestination destination;
+            destination.pIP = npdu.pDestIP;
+            destination.iPort = npdu.iDestPort;
+            destination.pMAC = npdu.pDestMAC;
+            ProcessAddressedPacket(npdu.kind == FrameKind::kBACnetIP ? 0 : 1, cFrame + npdu.iOffset,
+                                   npdu.iLength, npdu.pSourceIP, npdu.pSourceMAC, &destination);
             iCount++;
         } else {
             bool bIPv4 = iCaptured >= 14 && cFrame[12] == 0x08 && cFrame[13] == 0x00;

@@ -65,8 +65,9 @@ public:
 
 class RecordingEngine : public COstrelEngine {
 public:
-    void ProcessPacket2(int iNetworkType, const uint8_t* pNPDU, int iLength,
-                        const uint8_t* pSourceIP, const uint8_t* pSourceMAC) override {
+    void ProcessAddressedPacket(int iNetworkType, const uint8_t* pNPDU, int iLength,
+                                const uint8_t* pSourceIP, const uint8_t* pSourceMAC,
+                                const FrameDestination*) override {
         ProcessedPacket packet{iNetworkType, Bytes(pNPDU, pNPDU + iLength),
                                pSourceIP ? Bytes(pSourceIP, pSourceIP + 4) : Bytes(),
                                pSourceMAC ? Bytes(pSourceMAC, pSourceMAC + 6) : Bytes()};

@@ -111,7 +111,9 @@ TEST(EthernetFrame, LongNPDUIsNotPaddedAndTooLongIsRefused) {
     EXPECT_EQ(untouched, Bytes(kMaxEthFrame + 64, 0xEE));
 }
 
-TEST(ParseCapturedFrame, BACnetIPDatagramGivesNPDUAndSources) {
+// Sources identify the device; destinations let the engine ignore answers that
+// other clients receive on the same wire.
+TEST(ParseCapturedFrame, BACnetIPDatagramGivesNPDUSourcesAndDestination) {
     Bytes frame = IPFrame(kIAm);
     CapturedNPDU npdu = Parse(frame);
     ASSERT_EQ(npdu.kind, FrameKind::kBACnetIP);
@@ -119,6 +121,9 @@ TEST(ParseCapturedFrame, BACnetIPDatagramGivesNPDUAndSources) {
               kIAm);
     EXPECT_EQ(Bytes(npdu.pSourceIP, npdu.pSourceIP + 4), (Bytes{198, 51, 100, 2}));
     EXPECT_EQ(Bytes(npdu.pSourceMAC, npdu.pSourceMAC + 6), Bytes(kSource, kSource + 6));
+    EXPECT_EQ(Bytes(npdu.pDestIP, npdu.pDestIP + 4), (Bytes{255, 255, 255, 255}));
+    EXPECT_EQ(npdu.iDestPort, 47808);
+    EXPECT_EQ(Bytes(npdu.pDestMAC, npdu.pDestMAC + 6), Bytes(kBroadcast, kBroadcast + 6));
 }
 
 TEST(ParseCapturedFrame, BACnetEthernetFrameGivesNPDUAt17) {
@@ -129,6 +134,8 @@ TEST(ParseCapturedFrame, BACnetEthernetFrameGivesNPDUAt17) {
     EXPECT_EQ(npdu.iLength, 8);
     EXPECT_EQ(npdu.pSourceIP, nullptr);
     EXPECT_EQ(npdu.pSourceMAC, frame.data() + 6);
+    EXPECT_EQ(npdu.pDestIP, nullptr);
+    EXPECT_EQ(npdu.pDestMAC, frame.data());
 }
 
 TEST(ParseCapturedFrame, EveryPrefixShorterThanTheNPDUIsRefused) {
