@@ -54,9 +54,9 @@ if [ -f fuzz/CMakeLists.txt ]; then
         [ -d "fuzz/seeds/$name" ] && seeds=("$root/fuzz/seeds/$name")
         # Each target runs in a folder of its own: targets that read files by
         # their fixed names (settings.ini) and the logs they write, as well as
-        # crash files, stay out of the source tree.
+        # crash files, stay out of the source tree; it is emptied before each run.
         work=build-fuzz/work/$name
-        mkdir -p "$work"
+        rm -rf "$work" && mkdir -p "$work"
         echo "-- $name"
         if (cd "$work" && "$root/$target" -max_total_time="${FUZZ_SECONDS:-15}" "$corpus" \
             "${seeds[@]}") >"build-fuzz/$name.log" 2>&1; then
