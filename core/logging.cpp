@@ -26,6 +26,8 @@ std::string g_logFilePath;
 std::mutex g_sinkMutex;
 MessageBoxSink g_sink;
 
+std::atomic<time_t (*)()> g_logClock{nullptr};
+
 // The current directory, a separator and the name; the bare name when the
 // current directory cannot be read into the buffer.
 std::string BuildLogPath(const char* fileName) {
@@ -42,7 +44,8 @@ std::string BuildLogPath(const char* fileName) {
 
 // "\n[dd-mm-yyyy hh:mm:ss] " of the local time now.
 std::string Stamp() {
-    time_t now = time(nullptr);
+    time_t (*clock)() = g_logClock.load();
+    time_t now = clock != nullptr ? clock() : time(nullptr);
     struct tm local {};
     localtime_r(&now, &local);
     char stamp[64];
@@ -232,4 +235,8 @@ void ResetLogPathsForTest() {
     }
     std::lock_guard<std::mutex> lock(g_logMutex);
     g_logFilePath.clear();
+}
+
+void SetLogClockForTest(time_t (*now)()) {
+    g_logClock = now;
 }

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <string>
 
@@ -34,3 +35,5 @@ bool IsBitSet(uint32_t value, int bit);
 
 // Forgets the log paths so that the next entry builds them again (tests only).
 void ResetLogPathsForTest();
+// Replaces the clock of the entry stamps; nullptr restores time() (tests only).
+void SetLogClockForTest(time_t (*now)());

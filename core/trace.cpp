@@ -5,5 +5,6 @@
 
 void TraceEntry(const char* text) {
     static const bool enabled = std::getenv("OSTREL_TRACE") != nullptr;
-    if (enabled) std::fputs(text, stderr);
+    if (enabled)
+        std::fputs(text, stderr);
 }

@@ -10,9 +10,14 @@ packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev 
           xvfb xauth tshark iproute2 procps xdg-utils)
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 
+# One query for all packages: "ii" is installed and configured.
+declare -A state=()
+while read -r name status; do
+    state[$name]=$status
+done < <(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    [ "${state[$p]:-}" = ii ] || missing+=("$p")
 done
 if ((${#missing[@]})); then
     echo "Installing: ${missing[*]}"

@@ -44,18 +44,25 @@ if [ -f fuzz/CMakeLists.txt ]; then
     [ -f build-fuzz/build.ninja ] || CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja \
         -DCMAKE_BUILD_TYPE=Debug -DOSTREL_FUZZ=ON -DOSTREL_BENCH=OFF >/dev/null
     cmake --build build-fuzz --target fuzzers --parallel "$jobs"
+    root=$PWD
     for target in build-fuzz/fuzz/fuzz_*; do
         [ -x "$target" ] || continue
         name=$(basename "$target")
-        corpus=build-fuzz/corpus/$name
+        corpus=$root/build-fuzz/corpus/$name
         mkdir -p "$corpus"
-        seeds=fuzz/seeds/$name
-        [ -d "$seeds" ] || seeds=
+        seeds=()
+        [ -d "fuzz/seeds/$name" ] && seeds=("$root/fuzz/seeds/$name")
+        # Each target runs in a folder of its own: targets that read files by
+        # their fixed names (settings.ini) and the logs they write, as well as
+        # crash files, stay out of the source tree; it is emptied before each run.
+        work=build-fuzz/work/$name
+        rm -rf "$work" && mkdir -p "$work"
         echo "-- $name"
-        if "$target" -max_total_time="${FUZZ_SECONDS:-15}" "$corpus" $seeds \
-            >"build-fuzz/$name.log" 2>&1; then
+        if (cd "$work" && "$root/$target" -max_total_time="${FUZZ_SECONDS:-15}" "$corpus" \
+            "${seeds[@]}") >"build-fuzz/$name.log" 2>&1; then
             passed=$((passed + 1))
         else
+            echo "(crash files in $work)"
             tail -40 "build-fuzz/$name.log"
             failed=$((failed + 1))
             status=1

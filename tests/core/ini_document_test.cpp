@@ -1,9 +1,11 @@
 #include "core/ini_document.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <climits>
+#include <csignal>
 
 #include "temp_folder.h"
 
@@ -205,6 +207,29 @@ TEST_F(IniDocumentTest, FailedSaveLeavesOldFileWhole) {
     CIniDocument nowhere("no_such_folder/settings.ini");
     nowhere.SetString("s", "k", "v");
     EXPECT_FALSE(nowhere.Save());
+}
+
+// A write that stops half-way (here at the file-size limit) leaves the old
+// file whole and no temporary file behind.
+TEST_F(IniDocumentTest, SaveFailingHalfWayLeavesOldFileWhole) {
+    const std::string old = "[Ostrel]\r\nold=1\r\n\r\n";
+    WriteWholeFile("settings.ini", old);
+    CIniDocument ini("settings.ini");
+    ini.SetString("Ostrel", "big", std::string(4000, 'v'));
+
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit limit = saved;
+    limit.rlim_cur = 1000;
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const bool saved_ok = ini.Save();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(saved_ok);
+    EXPECT_EQ(ReadWholeFile("settings.ini"), old);
+    EXPECT_FALSE(std::filesystem::exists("settings.ini.tmp"));
 }
 
 }  // namespace

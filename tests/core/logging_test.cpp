@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <thread>
 
@@ -48,6 +49,45 @@ TEST_F(LoggingTest, EntryBeginsWithLineEndAndLocalTimeStamp) {
         matches = matches || log == StampOf(t) + "value=42";
     }
     EXPECT_TRUE(matches) << log;
+}
+
+time_t g_fixedNow = 0;
+time_t FixedNow() {
+    return g_fixedNow;
+}
+
+// Day, month, four-digit year, hour, minute and second of the local time, each
+// zero-padded, in both logs.
+TEST_F(LoggingTest, StampFieldsOfLocalTime) {
+    struct Case {
+        const char* tz;
+        time_t utc;
+        const char* stamp;
+    } cases[] = {
+        {"CET-1", 1770109507 - 3600, "\n[03-02-2026 09:05:07] "},  // 08:05:07 UTC
+        {"UTC0", 1796083198, "\n[30-11-2026 23:59:58] "},
+        {"UTC0", 946684800, "\n[01-01-2000 00:00:00] "},
+    };
+    const char* oldTz = getenv("TZ");
+    const std::string savedTz = oldTz ? oldTz : "";
+    SetLogClockForTest(FixedNow);
+    for (const Case& c : cases) {
+        setenv("TZ", c.tz, 1);
+        tzset();
+        g_fixedNow = c.utc;
+        ClearDebugLog();
+        std::filesystem::remove("log.txt");
+        WriteLog("x");
+        EXPECT_EQ(ReadWholeFile("log.txt"), std::string(c.stamp) + "x") << c.tz;
+        EXPECT_EQ(ReadWholeFile("Debuglog.txt"), std::string(c.stamp) + "x") << c.tz;
+    }
+    SetLogClockForTest(nullptr);
+    if (oldTz) {
+        setenv("TZ", savedTz.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
 }
 
 TEST_F(LoggingTest, SwitchedOffDebugLogIsUntouchedAndItsPathNotBuilt) {

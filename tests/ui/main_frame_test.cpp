@@ -1,6 +1,4 @@
 // Runs under xvfb-run: the real main window and a real message box.
-#include "ui/main_frame_ui.h"
-
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/button.h>
@@ -9,6 +7,7 @@
 #include <wx/uiaction.h>
 
 #include "core/logging.h"
+#include "ui/main_frame_ui.h"
 #include "ui/message_box_ui.h"
 
 namespace {
@@ -60,10 +59,12 @@ TEST(MainFrame, OpensTitledOstrelAndCloses) {
     Pump(50);
 }
 
-// A Yes/No box from MessageAndLog, answered by a simulated click on "No".
+// A Yes/No box from MessageAndLog, captioned with the application's title and
+// answered by a simulated click on "No".
 TEST(MessageBox, RealBoxAnsweredByClick) {
     InstallWxMessageBoxSink();
     wxString seenText;
+    wxString seenCaption;
     bool clicked = false;
     wxTimer timer;
     timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
@@ -73,6 +74,7 @@ TEST(MessageBox, RealBoxAnsweredByClick) {
         auto* no = dynamic_cast<wxButton*>(dialog->FindWindow(wxID_NO));
         if (!no || !no->IsShownOnScreen())
             return;
+        seenCaption = dialog->GetTitle();
         for (wxWindow* child : dialog->GetChildren())
             if (!dynamic_cast<wxButton*>(child) && !child->GetLabel().empty())
                 seenText += child->GetLabel();
@@ -87,4 +89,5 @@ TEST(MessageBox, RealBoxAnsweredByClick) {
     EXPECT_TRUE(clicked);
     EXPECT_EQ(answer, IDNO);
     EXPECT_NE(seenText.Find("Delete 3 items?"), wxNOT_FOUND);
+    EXPECT_EQ(seenCaption, "Ostrel");  // the application's title
 }
