@@ -4,9 +4,11 @@
 #include <string>
 
 #include "core/ini_document.h"
+#include "core/logging.h"
 #include "core/options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    g_bDebugLogEnabled = false;  // the options dump would dominate every run
     const char* path = "fuzz_settings.ini";
     FILE* f = fopen(path, "wb");
     if (!f)
