@@ -1,6 +1,9 @@
 // Refresh, waits and deletions inside waits, with a scripted device.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+
 #include "core/logging.h"
 #include "monitor/monitor_list.h"
 #include "scripted_engine.h"
@@ -203,3 +206,49 @@ TEST_F(RefreshTest, MonitorPointsRemovedDuringAWaitEndThePass) {
 }
 
 }  // namespace
+
+// The procedures' entry lines go to the trace output, which is switched on once
+// per process: the test runs itself again with OSTREL_TRACE set and reads the
+// lines from that run's standard error.
+TEST(EngineTrace, ProceduresWriteTheirEntryLines) {
+    if (getenv("OSTREL_TRACE") != nullptr) {
+        ResetOptionsForEngineTest();
+        g_Options.GeneralSettingsRefresh_bRefreshElements = true;
+        g_Options.bOverRide_ReadPropertiesFromList = true;
+        g_Options.EnabledPropertyTypes[85] = true;
+        CScriptedEngine engine;
+        CTreeEngineWindow window{engine};
+        engine.Responder = [&engine](const Octets& request) { AnswerAsDevice(engine, request); };
+        engine.GetElementsInfoAlternative(nullptr, nullptr);  // refused before its line
+        engine.PollMonitorList();
+        engine.GetDeviceObjectsUsing_array_index(nullptr, 0, 0);
+        engine.RefreshData();
+        return;
+    }
+    std::error_code error;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe", error).string();
+    ASSERT_FALSE(self.empty());
+    const std::string command = "OSTREL_TRACE=1 '" + self +
+                                "' --gtest_filter=EngineTrace.ProceduresWriteTheirEntryLines "
+                                "2>&1 >/dev/null";
+    std::string trace;
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char chunk[256];
+    while (fgets(chunk, sizeof chunk, pipe) != nullptr) {
+        trace += chunk;
+    }
+    EXPECT_EQ(pclose(pipe), 0);
+    EXPECT_EQ(trace.rfind("COstrelDlg::PollMonitorList()\n"
+                          "COstrelDlg::GetDeviceObjectsUsing_array_index()\n"
+                          "COstrelDlg::GetDeviceObjectsUsing_array_index() - Bad Prameters\n"
+                          "COstrelDlg::RefreshData()\n",
+                          0),
+              0u)
+        << trace;
+    for (const char* sLine :
+         {"COstrelDlg::GetDevicesInfo()\n", "COstrelDlg::WaitForResponce()\n",
+          "COstrelDlg::GetElementsInfo()\n", "COstrelDlg::GetElementsInfoAlternative()\n"}) {
+        EXPECT_NE(trace.find(sLine), std::string::npos) << sLine;
+    }
+}
