@@ -90,7 +90,8 @@ protected:
             {"node", OSTREL_SOURCE_DIR "/tests/sim/sim.js", "--config", sDir + "/" + sConfig,
              "--log", sDir + "/" + sLog, "--ready", sDir + "/" + sReady});
         ASSERT_GT(simPid, 0);
-        for (int i = 0; i < 200 && access(sReady.c_str(), F_OK) != 0; i++) {
+        // Node starts slowly on a loaded machine: up to 60 s.
+        for (int i = 0; i < 1200 && access(sReady.c_str(), F_OK) != 0; i++) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         ASSERT_EQ(access(sReady.c_str(), F_OK), 0) << "the simulator did not start";
