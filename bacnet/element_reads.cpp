@@ -3,6 +3,7 @@
 #include "bacnet/engine.h"
 #include "bacnet/res_message.h"
 #include "core/options.h"
+#include "core/trace.h"
 
 namespace {
 
@@ -12,6 +13,7 @@ constexpr int kNoteNoReadMultiple = 320;
 }  // namespace
 
 bool CBACnetEngine::GetElementsInfo(CBACnetDevice* pDevice, CBACnetElement* pElement) {
+    TraceEntry("COstrelDlg::GetElementsInfo()\n");
     if (IsHalted() || pDevice == nullptr || pElement == nullptr) {
         return false;
     }
@@ -43,6 +45,7 @@ bool CBACnetEngine::GetElementsInfoAlternative(CBACnetDevice* pDevice, CBACnetEl
     if (IsHalted() || pDevice == nullptr || pElement == nullptr) {
         return false;
     }
+    TraceEntry("COstrelDlg::GetElementsInfoAlternative()\n");
     CBusyScope busy(*this);
     for (int iProperty = 0; iProperty < kPropertyTypeCount; iProperty++) {
         if (!g_Options.EnabledPropertyTypes[iProperty]) {

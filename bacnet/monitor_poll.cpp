@@ -3,6 +3,7 @@
 #include "bacnet/engine.h"
 #include "bacnet/monitor_table.h"
 #include "core/options.h"
+#include "core/trace.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ bool CBACnetEngine::StillPolled(IMonitorTable* pTable, size_t d, const CBACnetDe
 }
 
 void CBACnetEngine::PollMonitorList() {
+    TraceEntry("COstrelDlg::PollMonitorList()\n");
     if (IsHalted() || m_bMonitorPollRunning || m_pWindow == nullptr) {
         return;
     }

@@ -170,8 +170,13 @@ void ProcessComplexAck(CBACnetEngine& engine, const PacketContext& context, cons
     if (iLength < 3) {
         return;
     }
-    uint8_t cChoice = pAPDU[2];
-    if (cChoice != kServiceAckReadProperty && cChoice != kServiceAckReadPropertyMultiple) {
+    // A segment of a segmented answer (none was asked for) carries its sequence
+    // number and window size before the choice: it is dropped, not read as a
+    // whole answer.
+    const bool bSegmented = (pAPDU[0] & 0x08) != 0;
+    uint8_t cChoice = bSegmented ? (iLength > 4 ? pAPDU[4] : 0) : pAPDU[2];
+    if (bSegmented ||
+        (cChoice != kServiceAckReadProperty && cChoice != kServiceAckReadPropertyMultiple)) {
         LogPacketDrop(246, cChoice, cInvokeID, context.iLength, context.sIP.c_str(),
                       context.sMAC.c_str());
         return;
@@ -182,7 +187,8 @@ void ProcessComplexAck(CBACnetEngine& engine, const PacketContext& context, cons
         LogPacketDrop(247, cInvokeID, context.iLength, context.sIP.c_str(), context.sMAC.c_str());
         return;
     }
-    CBACnetDevice* pDevice = engine.m_InvokeTable.pDevice[cInvokeID];
+    CBACnetDevice* pDevice =
+        cInvokeID < kInvokeSlots ? engine.m_InvokeTable.pDevice[cInvokeID] : nullptr;
     if (pDevice == nullptr) {
         LogPacketDrop(248);
         return;

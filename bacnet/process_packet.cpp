@@ -203,18 +203,13 @@ void CBACnetEngine::ProcessAddressedPacket(int iNetworkType, const uint8_t* pNPD
         return;
     }
     // An answer counts only when it comes from the device its invoke id was
-    // given to and was sent to this system.
+    // given to and was sent to this system. One whose id names no device has
+    // nothing to compare with: its handler clears the wait, logs and stops.
     const uint8_t cInvokeID = pAPDU[1];
     CBACnetDevice* pSlotDevice =
         cInvokeID < kInvokeSlots ? m_InvokeTable.pDevice[cInvokeID] : nullptr;
-    if (pSlotDevice == nullptr) {
-        if (cInvokeID == g_Options.cAwaitedInvokeID) {
-            g_Options.bWaitingForResponse = false;
-        }
-        LogPacketDrop(248);
-        return;
-    }
-    if (!IsAnswerToRequestOf(pSlotDevice, context.source, pDestination ? &destination : nullptr)) {
+    if (pSlotDevice != nullptr &&
+        !IsAnswerToRequestOf(pSlotDevice, context.source, pDestination ? &destination : nullptr)) {
         if (g_Options.PacketDebug) {
             WriteDebugLog(
                 "FYI. Answer dropped: not from the device of its invoke ID or not sent to this "

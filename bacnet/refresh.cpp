@@ -69,6 +69,7 @@ void CBACnetEngine::RefreshData() {
 }
 
 bool CBACnetEngine::GetDevicesInfo(CBACnetDevice* pDevice) {
+    TraceEntry("COstrelDlg::GetDevicesInfo()\n");
     if (IsHalted() || pDevice == nullptr) {
         return false;
     }
@@ -100,6 +101,7 @@ bool CBACnetEngine::GetDevicesInfo(CBACnetDevice* pDevice) {
 
 bool CBACnetEngine::GetDeviceObjectsUsing_array_index(CBACnetDevice* pDevice, uint32_t iFirst,
                                                       uint32_t iLast) {
+    TraceEntry("COstrelDlg::GetDeviceObjectsUsing_array_index()\n");
     if (m_bIndexReadRunning) {
         return false;
     }

@@ -4,8 +4,10 @@
 #include "bacnet/res_message.h"
 #include "core/options.h"
 #include "core/stopwatch.h"
+#include "core/trace.h"
 
 bool CBACnetEngine::WaitForResponce(uint8_t cInvokeID) {
+    TraceEntry("COstrelDlg::WaitForResponce()\n");
     CBusyScope busy(*this);
     CStopwatch stopwatch;
     stopwatch.Start();

@@ -2,6 +2,7 @@
 // wait flag and the invoke ids.
 #include <gtest/gtest.h>
 
+#include "../bacnet/debug_log.h"
 #include "core/logging.h"
 #include "scripted_engine.h"
 
@@ -169,6 +170,46 @@ TEST_F(ProcessPacketTest, WaitClearedEvenWhenTheChoiceIsUnsupported) {
     Receive({0x01, 0x00, 0x20, id, 0x0F});
     EXPECT_TRUE(g_Options.bWaitingForResponse);
     EXPECT_TRUE(engine.m_InvokeTable.IsOutstanding(id));
+}
+
+TEST_F(ProcessPacketTest, SegmentOfAnAnswerIsDroppedNotRead) {
+    CBACnetDevice* pDevice = Device1234();
+    uint8_t id = Outstanding(pDevice, kRequestReadProperty);
+    g_Options.cAwaitedInvokeID = id;
+    g_Options.bWaitingForResponse = true;
+    // Segmented, more follows, sequence number 12, window 12: read as an
+    // unsegmented answer its octets would pass for a ReadProperty-ACK whose
+    // body holds object-name "SG".
+    Receive({0x01, 0x00, 0x3C, id, 0x0C, 0x0C, 0x0C, 0x02, 0x00, 0x04, 0x19, 0x4D, 0x3E, 0x75, 0x03,
+             0x00, 'S', 'G', 0x3F});
+    EXPECT_FALSE(g_Options.bWaitingForResponse);
+    EXPECT_EQ(pDevice->sDeviceName, "");
+    EXPECT_TRUE(pDevice->vProperties.empty());
+    EXPECT_TRUE(engine.m_InvokeTable.IsOutstanding(id));
+}
+
+TEST_F(ProcessPacketTest, AnswersToFreeInvokeIDsOnlyEndTheWait) {
+    Device1234();
+    DebugLogCapture log;
+    for (uint8_t id : {uint8_t{3}, uint8_t{255}}) {
+        g_Options.cAwaitedInvokeID = id;
+        g_Options.bWaitingForResponse = true;
+        Receive({0x01, 0x00, 0x50, id, 0x0C, 0x91, 0x02, 0x91, 0x20});
+        EXPECT_FALSE(g_Options.bWaitingForResponse);
+    }
+    // The error is logged all the same; no box, nothing released.
+    EXPECT_TRUE(log.Contains("BACnet Error. csErrorMessage=[")) << log.Text();
+    EXPECT_TRUE(vMessages.empty());
+    for (const Octets& answer :
+         {Octets{0x01, 0x00, 0x60, 3, 0x09}, Octets{0x01, 0x00, 0x71, 3, 0x04},
+          ComplexAck(255, 0x0C, kDeviceObject1234)}) {
+        g_Options.cAwaitedInvokeID = answer[3];
+        g_Options.bWaitingForResponse = true;
+        Receive(answer);
+        EXPECT_FALSE(g_Options.bWaitingForResponse);
+    }
+    EXPECT_EQ(engine.m_DeviceList.vDevices[0]->bReadObjectsByIndex, 0);
+    EXPECT_TRUE(engine.vSent.empty());
 }
 
 TEST_F(ProcessPacketTest, ObjectListWholeAddsOnlyElementTypes) {

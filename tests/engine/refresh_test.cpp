@@ -1,6 +1,10 @@
 // Refresh, waits and deletions inside waits, with a scripted device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
 #include "core/logging.h"
 #include "monitor/monitor_list.h"
 #include "scripted_engine.h"
@@ -110,6 +114,57 @@ TEST_F(RefreshTest, WaitEndsOnItsAnswerOrAfterTheTimeOut) {
     SetMessageBoxSink(nullptr);
 }
 
+TEST_F(RefreshTest, DeviceFoundDuringTheLoopIsReadInTheSameRefresh) {
+    const uint8_t kLateIP[4] = {192, 168, 1, 21};
+    engine.Responder = [&](const Octets& request) {
+        AnswerAsDevice(engine, request);
+        // Device 99 announces itself while device 1234 is read.
+        if (request.size() > 10 && request[5] == 0x0E && request[10] == 0xD2) {
+            engine.Queue({0x01, 0x00, 0x10, 0x00, 0xC4, 0x02, 0x00, 0x00, 0x63}, kLateIP);
+        }
+    };
+    engine.RefreshData();
+    ASSERT_EQ(engine.m_DeviceList.vDevices.size(), 2u);
+    const Octets kReadAllOf99 = {0x0E, 0x0C, 0x02, 0x00, 0x00, 0x63};
+    bool bRead = false;
+    for (const Octets& sent : engine.vSent) {
+        bRead = bRead || std::search(sent.begin(), sent.end(), kReadAllOf99.begin(),
+                                     kReadAllOf99.end()) != sent.end();
+    }
+    EXPECT_TRUE(bRead);
+}
+
+TEST_F(RefreshTest, NestedWaitTakesOverTheWaitState) {
+    engine.RefreshData();
+    CBACnetDevice* pDevice = engine.m_DeviceList.vDevices.at(0).get();
+    // The outer read is never answered; a read started by a dispatched event
+    // inside its wait is. The nested wait's end leaves the flag clear, so the
+    // outer wait ends as if answered, well before its time-out.
+    g_Options.lResponseTimeOut = 5000;
+    engine.Responder = nullptr;
+    bool bNestedAnswered = false;
+    uint8_t cOuterID = 0;
+    window.m_OnYield = [&] {
+        if (engine.vSent.size() != 4) {
+            return;
+        }
+        cOuterID = engine.vSent.back()[4];
+        engine.Responder = [&](const Octets& request) {
+            engine.Queue(Concat({{0x01, 0x00, 0x30, request[4], 0x0C},
+                                 Octets(request.begin() + 6, request.end()),
+                                 {0x3E, 0x21, 0x01, 0x3F}}),
+                         kDeviceIP);
+        };
+        bNestedAnswered = engine.SendReadProperty(pDevice, nullptr, 77, false);
+        engine.Responder = nullptr;
+    };
+    EXPECT_TRUE(engine.SendReadProperty(pDevice, nullptr, 85, false));
+    EXPECT_TRUE(bNestedAnswered);
+    EXPECT_EQ(engine.vSent.size(), 5u);
+    EXPECT_TRUE(engine.m_InvokeTable.IsOutstanding(cOuterID));
+    EXPECT_FALSE(g_Options.bWaitingForResponse);
+}
+
 TEST_F(RefreshTest, PropertyByPropertyStopsAtTheFirstSilence) {
     g_Options.EnabledPropertyTypes[28] = true;
     g_Options.EnabledPropertyTypes[77] = true;
@@ -203,3 +258,49 @@ TEST_F(RefreshTest, MonitorPointsRemovedDuringAWaitEndThePass) {
 }
 
 }  // namespace
+
+// The procedures' entry lines go to the trace output, which is switched on once
+// per process: the test runs itself again with OSTREL_TRACE set and reads the
+// lines from that run's standard error.
+TEST(EngineTrace, ProceduresWriteTheirEntryLines) {
+    if (getenv("OSTREL_TRACE") != nullptr) {
+        ResetOptionsForEngineTest();
+        g_Options.GeneralSettingsRefresh_bRefreshElements = true;
+        g_Options.bOverRide_ReadPropertiesFromList = true;
+        g_Options.EnabledPropertyTypes[85] = true;
+        CScriptedEngine engine;
+        CTreeEngineWindow window{engine};
+        engine.Responder = [&engine](const Octets& request) { AnswerAsDevice(engine, request); };
+        engine.GetElementsInfoAlternative(nullptr, nullptr);  // refused before its line
+        engine.PollMonitorList();
+        engine.GetDeviceObjectsUsing_array_index(nullptr, 0, 0);
+        engine.RefreshData();
+        return;
+    }
+    std::error_code error;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe", error).string();
+    ASSERT_FALSE(self.empty());
+    const std::string command = "OSTREL_TRACE=1 '" + self +
+                                "' --gtest_filter=EngineTrace.ProceduresWriteTheirEntryLines "
+                                "2>&1 >/dev/null";
+    std::string trace;
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char chunk[256];
+    while (fgets(chunk, sizeof chunk, pipe) != nullptr) {
+        trace += chunk;
+    }
+    EXPECT_EQ(pclose(pipe), 0);
+    EXPECT_EQ(trace.rfind("COstrelDlg::PollMonitorList()\n"
+                          "COstrelDlg::GetDeviceObjectsUsing_array_index()\n"
+                          "COstrelDlg::GetDeviceObjectsUsing_array_index() - Bad Prameters\n"
+                          "COstrelDlg::RefreshData()\n",
+                          0),
+              0u)
+        << trace;
+    for (const char* sLine :
+         {"COstrelDlg::GetDevicesInfo()\n", "COstrelDlg::WaitForResponce()\n",
+          "COstrelDlg::GetElementsInfo()\n", "COstrelDlg::GetElementsInfoAlternative()\n"}) {
+        EXPECT_NE(trace.find(sLine), std::string::npos) << sLine;
+    }
+}

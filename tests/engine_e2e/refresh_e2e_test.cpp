@@ -212,17 +212,35 @@ TEST_F(SimTest, SilentDeviceCostsOneTimeOutAndNoRetry) {
     StartSim(R"([{"instance": 3, "name": "Mute", "address": "198.51.100.2", "silentReads": true},
                  {"instance": 4, "name": "Fine", "address": "198.51.100.3"}])");
     OpenLinks();
-    auto start = std::chrono::steady_clock::now();
     engine->RefreshData();
-    double dSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    long long iEnd = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
     std::vector<std::string> vSent = Requests();
     long iToMute = std::count_if(vSent.begin(), vSent.end(), [](const std::string& s) {
         return s.find("0c02000003") != std::string::npos;
     });
     EXPECT_EQ(iToMute, 1);  // the all-properties read, not repeated; no object list
-    EXPECT_GE(dSeconds, 1.0 + 2.0);
-    EXPECT_LT(dSeconds, 1.0 + 2.0 + 3.0);
+    // The time-out, as the simulator's clock saw it: from the request to the
+    // engine's next request, or (when it was the last) to the end of the
+    // refresh less its closing pauses (10 ms and 500 ms). A load-stretched run
+    // stays well below a second time-out.
+    long long iMuteAt = -1;
+    long long iNextAt = -1;
+    for (const SimDatagram& d : SimLog()) {
+        if (!d.bReceived || d.sFrom != "198.51.100.1") {
+            continue;
+        }
+        if (iMuteAt < 0 && d.sHex.find("0c02000003") != std::string::npos) {
+            iMuteAt = d.iTime;
+        } else if (iMuteAt >= 0 && iNextAt < 0) {
+            iNextAt = d.iTime;
+        }
+    }
+    ASSERT_GE(iMuteAt, 0);
+    long long iWaited = iNextAt >= 0 ? iNextAt - iMuteAt : iEnd - iMuteAt - 510;
+    EXPECT_GE(iWaited, 2000 - 5);
+    EXPECT_LT(iWaited, 2000 + 1800);
     // The other device is read all the same.
     EXPECT_NE(engine->m_DeviceList.FindDevice(4, 0, 0), nullptr);
     EXPECT_NE(window->TreeText().find("Device 4 - Fine"), std::string::npos);

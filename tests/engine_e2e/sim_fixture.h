@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -39,6 +40,18 @@ struct SimDatagram {
     std::string sFrom;
     std::string sHex;  // the whole BVLC datagram
     long long iTime;   // ms since the epoch
+};
+
+// The engine with its real links; a hook runs after each of its pauses.
+class CSimEngine : public COstrelEngine {
+public:
+    void SleepMs(int iMilliseconds) override {
+        COstrelEngine::SleepMs(iMilliseconds);
+        if (AfterSleep) {
+            AfterSleep(iMilliseconds);
+        }
+    }
+    std::function<void(int)> AfterSleep;
 };
 
 class SimTest : public testing::Test {
@@ -90,10 +103,16 @@ protected:
             {"node", OSTREL_SOURCE_DIR "/tests/sim/sim.js", "--config", sDir + "/" + sConfig,
              "--log", sDir + "/" + sLog, "--ready", sDir + "/" + sReady});
         ASSERT_GT(simPid, 0);
-        for (int i = 0; i < 200 && access(sReady.c_str(), F_OK) != 0; i++) {
+        // Node starts slowly on a loaded machine: up to 60 s.
+        for (int i = 0; i < 1200 && access(sReady.c_str(), F_OK) != 0; i++) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         ASSERT_EQ(access(sReady.c_str(), F_OK), 0) << "the simulator did not start";
+        iSimDevices = 0;
+        for (size_t at = sDevices.find("\"address\""); at != std::string::npos;
+             at = sDevices.find("\"address\"", at + 1)) {
+            iSimDevices++;
+        }
     }
 
     void StopSim() {
@@ -108,10 +127,38 @@ protected:
 
     // The engine with its links open on side A, and the tree.
     void OpenLinks() {
-        engine = std::make_unique<COstrelEngine>();
+        auto pEngine = std::make_unique<CSimEngine>();
+        // The pause after the Who-Is lasts until every simulated device has
+        // sent its I-Am (as it would on an idle machine), so that a loaded one
+        // does not lose devices: the requests on the wire are the same.
+        pEngine->AfterSleep = [this](int iMilliseconds) {
+            if (iMilliseconds != 500 || bIAmsAwaited) {
+                return;
+            }
+            bIAmsAwaited = true;
+            for (int i = 0; i < 200 && SentIAms() < iSimDevices; i++) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        };
+        engine = std::move(pEngine);
         window = std::make_unique<CTreeEngineWindow>(*engine);
         engine->OnSelectNetworkDevice();
         ASSERT_NE(engine->m_pCapture, nullptr);
+    }
+
+    // I-Am datagrams the simulator has sent so far.
+    int SentIAms() const {
+        std::ifstream in(sLog);
+        std::string line;
+        int iCount = 0;
+        while (std::getline(in, line)) {
+            if (line.find("\"dir\":\"tx\"") != std::string::npos &&
+                line.find("01001000c402") != std::string::npos) {
+                iCount++;
+            }
+        }
+        return iCount;
     }
 
     // What the simulator received from the engine and sent, in order.
@@ -158,5 +205,7 @@ protected:
     std::unique_ptr<COstrelEngine> engine;
     std::unique_ptr<CTreeEngineWindow> window;
     pid_t simPid = -1;
+    int iSimDevices = 0;        // devices configured, each with its own "address"
+    bool bIAmsAwaited = false;  // only the first refresh's Who-Is pause waits
     std::string sLog;
 };

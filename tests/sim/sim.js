@@ -293,7 +293,7 @@ class Server {
         this.client = new BACnetClient({port, interface: address, broadcastAddress: broadcast});
         this.client.on('error', (e) => console.error(`sim ${address}: ${e.message}`));
         const transport = this.client._transport;
-        transport.on('message', (msg, from) => this.log({dir: 'rx', at: address, from, hex: msg.toString('hex')}));
+        transport.prependListener('message', (msg, from) => this.log({dir: 'rx', at: address, from, hex: msg.toString('hex')}));
         const send = transport.send.bind(transport);
         transport.send = (buffer, offset, receiver) => {
             this.log({dir: 'tx', at: address, to: receiver || broadcast, hex: buffer.subarray(0, offset).toString('hex')});
@@ -430,9 +430,11 @@ async function main() {
     }
     const config = configFromArgs(args);
     if (!config.devices.length) throw new Error('no devices configured');
-    const logStream = config.log ? fs.createWriteStream(config.log, {flags: 'a'}) : null;
+    // Written synchronously: a request is in the log before its answer leaves,
+    // so a reader never misses a line however loaded the machine is.
+    const logFd = config.log ? fs.openSync(config.log, 'a') : null;
     const log = (entry) => {
-        if (logStream) logStream.write(JSON.stringify({t: Date.now(), ...entry}) + '\n');
+        if (logFd !== null) fs.writeSync(logFd, JSON.stringify({t: Date.now(), ...entry}) + '\n');
     };
     const broadcast = config.broadcast || '255.255.255.255';
     const servers = new Map();
@@ -459,7 +461,7 @@ async function main() {
     process.on('SIGUSR2', () => { global.paused = false; });
     const stop = () => {
         for (const s of servers.values()) s.client.close();
-        if (logStream) logStream.end();
+        if (logFd !== null) fs.closeSync(logFd);
         process.exit(0);
     };
     process.on('SIGTERM', stop);
