@@ -62,6 +62,12 @@ void CMSTPStack::PollReceive() {
         }
     } else {
         DataAvailable = false;
+        // Timeout: the rest of a frame stopped coming. Give it up, so that its
+        // remains do not swallow the octets of the next frame.
+        if (ReceiveState != MSTPReceiveState::IDLE && SilenceTimer > FrameAbortMs()) {
+            ReceivedInvalidFrame = ReceiveState != MSTPReceiveState::PREAMBLE;
+            ReceiveState = MSTPReceiveState::IDLE;
+        }
     }
     if (ReceivedInvalidFrame) {
         Log(354);

@@ -58,6 +58,11 @@ double CMSTPStack::TurnaroundMs() const {
     return bits * 1000.0 / baud;
 }
 
+double CMSTPStack::FrameAbortMs() const {
+    const int baud = iBaudRate > 0 ? iBaudRate : 38400;
+    return std::max<double>(Tframe_abort, 60 * 1000.0 / baud);
+}
+
 uint8_t CMSTPStack::NextStation(uint32_t station) const {
     return static_cast<uint8_t>((station + 1) % (Nmax_master + 1));
 }

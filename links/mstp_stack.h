@@ -131,6 +131,9 @@ public:
     // The line is silent at least this long before the node sends a frame:
     // Tturnaround bit times (at least 40) at the baud rate, 1.3 ms at 38400.
     double TurnaroundMs() const;
+    // A frame is given up when the line stays silent this long in its middle:
+    // Tframe_abort, at least 60 bit times at the baud rate.
+    double FrameAbortMs() const;
     // Longest idle wait of one worker pass; bounds how fast Disconnect is seen.
     static constexpr double kMaxIdleWaitMs = 20;
 
