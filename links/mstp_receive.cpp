@@ -65,7 +65,8 @@ void CMSTPStack::PollReceive() {
         // Timeout: the rest of a frame stopped coming. Give it up, so that its
         // remains do not swallow the octets of the next frame.
         if (ReceiveState != MSTPReceiveState::IDLE && SilenceTimer > FrameAbortMs()) {
-            ReceivedInvalidFrame = ReceiveState != MSTPReceiveState::PREAMBLE;
+            ReceivedInvalidFrame =
+                ReceiveState == MSTPReceiveState::HEADER || ReceiveState == MSTPReceiveState::DATA;
             ReceiveState = MSTPReceiveState::IDLE;
         }
     }
@@ -141,7 +142,13 @@ void CMSTPStack::ReceiveFrameFSM() {
                         ReceivedInvalidFrame = true;
                     } else if (DestinationAddress != TS &&
                                DestinationAddress != MSTP_BROADCAST_ADDRESS) {
+                        // NotForUs: its data is skipped, so that nothing inside
+                        // it is taken for a frame.
                         ReceivedValidFrame = false;
+                        if (DataLength != 0) {
+                            Index = 0;
+                            ReceiveState = MSTPReceiveState::SKIP_DATA;
+                        }
                     } else if (DataLength > InputBufferSize) {
                         Log(358, static_cast<int>(DataLength));
                         ReceivedInvalidFrame = true;
@@ -173,6 +180,15 @@ void CMSTPStack::ReceiveFrameFSM() {
                 } else {
                     ReceivedValidFrame = true;
                 }
+            }
+            break;
+
+        case MSTPReceiveState::SKIP_DATA:
+            consumed();
+            if (Index < DataLength + 1u) {
+                Index++;
+            } else {
+                ReceiveState = MSTPReceiveState::IDLE;  // the second CRC octet
             }
             break;
     }

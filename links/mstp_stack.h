@@ -19,7 +19,7 @@ using MSTPCallback = std::function<void(const uint8_t* data, uint16_t iLength, u
 // Receives each log line of the node with its string-table id (0 for fixed texts).
 using MSTPLogSink = std::function<void(unsigned id, const std::string& text)>;
 
-enum class MSTPReceiveState { IDLE = 0, PREAMBLE = 1, HEADER = 2, DATA = 3 };
+enum class MSTPReceiveState { IDLE = 0, PREAMBLE = 1, HEADER = 2, DATA = 3, SKIP_DATA = 4 };
 
 enum class MSTPMasterState {
     IDLE = 0,

@@ -159,6 +159,7 @@ TEST(MSTPReceive, AnOctetThatWasNotReadIsNotActedOn) {
 TEST(MSTPReceive, AFrameThatStopsArrivingIsGivenUpAfterTframeAbort) {
     const Octets token = peer::Encode(FRAME_TYPE_TOKEN, 5, 3);
     const Octets data = peer::Encode(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, 5, 3, {1, 2, 3});
+    const Octets other = peer::Encode(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, 7, 3, {1, 2, 3});
     struct Case {
         const char* name;
         Octets partial;
@@ -168,6 +169,7 @@ TEST(MSTPReceive, AFrameThatStopsArrivingIsGivenUpAfterTframeAbort) {
         {"preamble", {0x55}, 150, false},
         {"header", Octets(token.begin(), token.begin() + 4), 150, true},
         {"data", Octets(data.begin(), data.begin() + 10), 150, true},
+        {"another station's data", Octets(other.begin(), other.begin() + 10), 150, false},
         {"header, short pause", Octets(token.begin(), token.begin() + 4), 60, false},
     };
     for (const Case& c : cases) {
@@ -192,4 +194,19 @@ TEST(MSTPReceive, AFrameThatStopsArrivingIsGivenUpAfterTframeAbort) {
             EXPECT_FALSE(f.Logged(354));
         }
     }
+}
+
+// The data of a frame for another station is skipped whole: a frame inside it,
+// here a token for this station, is not taken for one on the line.
+TEST(MSTPReceive, DataOfAFrameForAnotherStationIsSkipped) {
+    const Octets inner = peer::Encode(FRAME_TYPE_TOKEN, 5, 3);
+    FakeNode f(5);
+    f.Receive(peer::Encode(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, 7, 3, inner));
+    EXPECT_EQ(f.node.ReceiveState, MSTPReceiveState::IDLE);
+    EXPECT_EQ(f.node.MasterState, MSTPMasterState::IDLE);
+    EXPECT_FALSE(f.node.ReceivedValidFrame);
+    EXPECT_TRUE(f.log.empty());
+    // The frame that follows is received.
+    f.Receive(inner);
+    EXPECT_EQ(f.node.MasterState, MSTPMasterState::USE_TOKEN);
 }
