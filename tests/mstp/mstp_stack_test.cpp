@@ -203,8 +203,10 @@ TEST_F(MSTPLine, AnswersPollForMasterWithinTheUsageDelay) {
     peer::FrameReader reader(pty.master);
     std::vector<double> answerMs;
     for (int i = 0; i < 10; i++) {
-        peer::WriteAll(pty.master, peer::Encode(FRAME_TYPE_POLL_FOR_MASTER, 5, 2));
+        // Taken before the write and compared with the time the answer is read:
+        // never less than the node's real answer time.
         auto sent = Clock::now();
+        peer::WriteAll(pty.master, peer::Encode(FRAME_TYPE_POLL_FOR_MASTER, 5, 2));
         auto reply = reader.Read(200);
         ASSERT_TRUE(reply);
         EXPECT_EQ(reply->type, FRAME_TYPE_REPLY_TO_POLL_FOR_MASTER);
@@ -220,10 +222,10 @@ TEST_F(MSTPLine, AnswersPollForMasterWithinTheUsageDelay) {
 }
 
 TEST_F(MSTPLine, AloneItBecomesSoleMasterAndSendsItsQueue) {
+    auto start = Clock::now();  // the node's silence starts no earlier
     ASSERT_TRUE(Connect(3));
     peer::FrameReader reader(pty.master);
     std::vector<uint8_t> polled;
-    auto start = Clock::now();
     while (polled.size() < 7) {
         auto frame = reader.Read(1000);
         ASSERT_TRUE(frame);
