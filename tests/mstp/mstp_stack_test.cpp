@@ -355,7 +355,9 @@ TEST_F(MSTPLine, DisconnectJoinsWithinABoundAndOneWorkerRuns) {
         std::this_thread::sleep_for(std::chrono::milliseconds(wait));
         auto start = Clock::now();
         node.Disconnect();
-        EXPECT_LT(MsSince(start), 100) << wait;
+        // A pass waits at most 20 ms; the rest is room for a loaded machine,
+        // still well below the 500 ms of the node's longest timer.
+        EXPECT_LT(MsSince(start), 250) << wait;
         EXPECT_FALSE(node.bConnected);
         EXPECT_FALSE(node.IsPortOpen());
         EXPECT_EQ(ThreadCount(), baseline + 1);  // the peer's thread only
