@@ -58,6 +58,11 @@ double CMSTPStack::TurnaroundMs() const {
     return bits * 1000.0 / baud;
 }
 
+double CMSTPStack::TransmitMs(int iCount) const {
+    const int baud = iBaudRate > 0 ? iBaudRate : 38400;
+    return iCount * 10 * 1000.0 / baud;
+}
+
 double CMSTPStack::FrameAbortMs() const {
     const int baud = iBaudRate > 0 ? iBaudRate : 38400;
     return std::max<double>(Tframe_abort, 60 * 1000.0 / baud);
@@ -128,6 +133,7 @@ bool CMSTPStack::Open(MSTPCallback callback, int iPort, int iBaud, uint8_t cStat
     NS = PS = cStation;
     QueuedOctets = 0;
     m_fLastLapMs = m_pLine->NowMs();
+    m_fTransmitEndMs = 0;
     bConnected = true;
     return true;
 }
