@@ -52,10 +52,12 @@ void CMSTPStack::LogText(const char* format, ...) {
 }
 
 double CMSTPStack::TurnaroundMs() const {
-    // Tturnaround counts bit times; ASHRAE 135 asks for at least 40.
+    // Tturnaround counts bit times; ASHRAE 135 asks for at least 40. A wait
+    // longer than the 15 ms within which a node must answer would only make
+    // the node miss its answers.
     const double bits = std::max<uint32_t>(Tturnaround, 40);
     const int baud = iBaudRate > 0 ? iBaudRate : 38400;
-    return bits * 1000.0 / baud;
+    return std::min(bits * 1000.0 / baud, 15.0);
 }
 
 double CMSTPStack::TransmitMs(int iCount) const {

@@ -129,7 +129,8 @@ public:
     uint32_t Tresend_poll_for_master_timeout = 1000;
 
     // The line is silent at least this long before the node sends a frame:
-    // Tturnaround bit times (at least 40) at the baud rate, 1.3 ms at 38400.
+    // Tturnaround bit times (at least 40) at the baud rate, 1.3 ms at 38400;
+    // at most 15 ms, the longest a node may take to answer.
     double TurnaroundMs() const;
     // Time the port takes to send count octets at the baud rate (10 bit times each).
     double TransmitMs(int iCount) const;

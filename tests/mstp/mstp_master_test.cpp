@@ -218,6 +218,19 @@ TEST(MSTPMaster, PollForMasterIsAnsweredAfterTheTurnaround) {
     EXPECT_NEAR(sent[0].at - received, 50 * 1000.0 / 38400, 0.01);  // Tturnaround bit times
 }
 
+TEST(MSTPMaster, AnAbsurdTurnaroundSettingStillAnswersWithinTheUsageDelay) {
+    FakeNode f(5);
+    f.node.Tturnaround = 1000000;  // bit times: 26 s at 38400 baud
+    Octets poll = peer::Encode(FRAME_TYPE_POLL_FOR_MASTER, 5, 2);
+    f.Receive(Octets(poll.begin(), poll.end() - 1));
+    double received = f.line.now;
+    f.Receive({poll.back()});
+    RunUntilSent(f, 1, 100);
+    auto sent = SentFrames(f.line);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_LE(sent[0].at - received, 15);
+}
+
 TEST(MSTPMaster, SilentSuccessorGetsTheTokenOnceMoreThenANewSuccessorIsSought) {
     FakeNode f(5);
     f.node.NS = 9;
