@@ -143,6 +143,7 @@ bool CMSTPStack::Open(MSTPCallback callback, int iPort, int iBaud, uint8_t cStat
 void CMSTPStack::StopWorker() {
     m_bStop = true;
     if (m_Worker.joinable()) {
+        m_pLine->CancelWrites();  // a frame waiting for the port would hold the worker
         m_Worker.join();
     }
     m_bStop = false;

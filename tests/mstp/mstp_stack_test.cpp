@@ -2,6 +2,7 @@
 // pseudo-terminal with a peer master on the other end.
 #include "links/mstp_stack.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -393,4 +394,24 @@ TEST_F(MSTPLine, AHungUpLineDoesNotMakeItSpinOrFlood) {
         writeFailures += entry.second.find("not written whole") != std::string::npos;
     }
     EXPECT_EQ(writeFailures, 1);
+}
+
+TEST_F(MSTPLine, DisconnectEndsAWriteThePortCannotTake) {
+    ASSERT_TRUE(Connect(3));
+    // Nobody reads the far end: fill the terminal's buffers, so that the
+    // frames of the node's polling (from 530 ms on) wait for room that never comes.
+    fcntl(pty.slave, F_SETFL, fcntl(pty.slave, F_GETFL) | O_NONBLOCK);
+    Octets block(4096, 0xA5);
+    bool wrote = true;
+    while (wrote) {
+        wrote = false;
+        while (write(pty.slave, block.data(), block.size()) > 0) {
+            wrote = true;
+        }
+        usleep(100000);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    auto start = Clock::now();
+    node.Disconnect();
+    EXPECT_LT(MsSince(start), 250);
 }
