@@ -137,8 +137,8 @@ void BM_MSTPPollForMasterAnswer(benchmark::State& state) {
     std::vector<double> answers;
     for (auto _ : state) {
         for (int i = 0; i < 200; i++) {
-            peer::WriteAll(pty.master, peer::Encode(FRAME_TYPE_POLL_FOR_MASTER, 5, 2));
             auto sent = Clock::now();
+            peer::WriteAll(pty.master, peer::Encode(FRAME_TYPE_POLL_FOR_MASTER, 5, 2));
             auto reply = reader.Read(300);
             if (reply && reply->type == FRAME_TYPE_REPLY_TO_POLL_FOR_MASTER) {
                 answers.push_back(

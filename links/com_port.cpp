@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -112,6 +113,7 @@ bool CComPort::Open(int iPort, int iBaudRate, char cParity, int iDataBits, int i
         return false;
     }
     tcflush(fd, TCIOFLUSH);
+    m_bCancelWrites = false;
     m_fd = fd;
     m_bOpen = true;
     return true;
@@ -155,10 +157,12 @@ int CComPort::SendData(const uint8_t* data, int iCount) {
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
             break;
         }
+        // Wait in short steps, so that a cancel ends the wait soon.
         int64_t left = deadline - NowMs();
-        if (left <= 0 || !WaitWritable(static_cast<int>(left))) {
+        if (left <= 0 || m_bCancelWrites) {
             break;
         }
+        WaitWritable(static_cast<int>(std::min<int64_t>(left, 20)));
     }
     return written;
 }

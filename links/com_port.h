@@ -44,10 +44,14 @@ public:
     int ReadData(uint8_t* buffer, int iMax);
     // Waits until an octet is queued or fMs milliseconds have passed.
     void WaitForInput(double fMs);
+    // Ends a write that waits for room (another thread), and every later one,
+    // until the port is opened again.
+    void CancelWrites() { m_bCancelWrites = true; }
 
 private:
     bool WaitWritable(int iMs);
 
     int m_fd = -1;
     std::atomic<bool> m_bOpen{false};
+    std::atomic<bool> m_bCancelWrites{false};
 };

@@ -33,6 +33,10 @@ void CSerialLine::WaitForInput(double fMs) {
     m_Port.WaitForInput(fMs);
 }
 
+void CSerialLine::CancelWrites() {
+    m_Port.CancelWrites();
+}
+
 void CSerialLine::SleepMs(double fMs) {
     if (fMs > 0) {
         std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(fMs));

@@ -21,6 +21,8 @@ public:
     virtual int SendData(const uint8_t* data, int iCount) = 0;
     // Waits up to fMs milliseconds; returns early once an octet is waiting.
     virtual void WaitForInput(double fMs) = 0;
+    // Ends a SendData that waits for the port (from another thread) until Open.
+    virtual void CancelWrites() {}
     virtual void SleepMs(double fMs) = 0;
     // Monotonic time in milliseconds.
     virtual double NowMs() = 0;
@@ -37,6 +39,7 @@ public:
     int ReadData(uint8_t* buffer, int iMax) override;
     int SendData(const uint8_t* data, int iCount) override;
     void WaitForInput(double fMs) override;
+    void CancelWrites() override;
     void SleepMs(double fMs) override;
     double NowMs() override;
 

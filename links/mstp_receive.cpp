@@ -1,4 +1,5 @@
 // Frame sending and the receive-frame machine of the MS/TP node.
+#include <algorithm>
 #include <cstring>
 
 #include "links/mstp_frame.h"
@@ -9,10 +10,14 @@ void CMSTPStack::SendFrame(uint8_t cFrameType, uint8_t cDestination, const uint8
     if (cDestination == TS) {
         return;
     }
-    // Turnaround: the line stays quiet a while after the last octet before we send.
-    double wait = TurnaroundMs() - SilenceTimer;
-    if (wait > 0) {
-        DelayMs(static_cast<float>(wait));
+    // Turnaround: the line stays quiet a while after the last octet received
+    // before we send. A negative SilenceTimer means our own previous frame is
+    // still leaving the port: the next one follows it without a pause.
+    if (SilenceTimer >= 0) {
+        double wait = TurnaroundMs() - SilenceTimer;
+        if (wait > 0) {
+            DelayMs(static_cast<float>(wait));
+        }
     }
     uint8_t frame[MSTP_FRAME_BUFFER];
     size_t size = BuildMSTPFrame(frame, cFrameType, cDestination, TS, data, iLength);
@@ -25,7 +30,13 @@ void CMSTPStack::SendFrame(uint8_t cFrameType, uint8_t cDestination, const uint8
                 cFrameType, written, static_cast<int>(size));
     }
     m_bWriteFailed = bFailed;
-    ResetSilence();
+    // The port takes the frame at once and sends it at the baud rate: the line
+    // falls silent, and the timers that wait for other nodes start, only when
+    // the frame's last octet has left.
+    const double now = m_pLine->NowMs();
+    m_fTransmitEndMs = std::max(now, m_fTransmitEndMs) + TransmitMs(written > 0 ? written : 0);
+    SilenceTimer = static_cast<float>(now - m_fTransmitEndMs);
+    m_fLastLapMs = now;
 }
 
 uint8_t CMSTPStack::GetByte() {
@@ -62,6 +73,13 @@ void CMSTPStack::PollReceive() {
         }
     } else {
         DataAvailable = false;
+        // Timeout: the rest of a frame stopped coming. Give it up, so that its
+        // remains do not swallow the octets of the next frame.
+        if (ReceiveState != MSTPReceiveState::IDLE && SilenceTimer > FrameAbortMs()) {
+            ReceivedInvalidFrame =
+                ReceiveState == MSTPReceiveState::HEADER || ReceiveState == MSTPReceiveState::DATA;
+            ReceiveState = MSTPReceiveState::IDLE;
+        }
     }
     if (ReceivedInvalidFrame) {
         Log(354);
@@ -135,7 +153,13 @@ void CMSTPStack::ReceiveFrameFSM() {
                         ReceivedInvalidFrame = true;
                     } else if (DestinationAddress != TS &&
                                DestinationAddress != MSTP_BROADCAST_ADDRESS) {
+                        // NotForUs: its data is skipped, so that nothing inside
+                        // it is taken for a frame.
                         ReceivedValidFrame = false;
+                        if (DataLength != 0) {
+                            Index = 0;
+                            ReceiveState = MSTPReceiveState::SKIP_DATA;
+                        }
                     } else if (DataLength > InputBufferSize) {
                         Log(358, static_cast<int>(DataLength));
                         ReceivedInvalidFrame = true;
@@ -167,6 +191,15 @@ void CMSTPStack::ReceiveFrameFSM() {
                 } else {
                     ReceivedValidFrame = true;
                 }
+            }
+            break;
+
+        case MSTPReceiveState::SKIP_DATA:
+            consumed();
+            if (Index < DataLength + 1u) {
+                Index++;
+            } else {
+                ReceiveState = MSTPReceiveState::IDLE;  // the second CRC octet
             }
             break;
     }

@@ -52,10 +52,22 @@ void CMSTPStack::LogText(const char* format, ...) {
 }
 
 double CMSTPStack::TurnaroundMs() const {
-    // Tturnaround counts bit times; ASHRAE 135 asks for at least 40.
+    // Tturnaround counts bit times; ASHRAE 135 asks for at least 40. A wait
+    // longer than the 15 ms within which a node must answer would only make
+    // the node miss its answers.
     const double bits = std::max<uint32_t>(Tturnaround, 40);
     const int baud = iBaudRate > 0 ? iBaudRate : 38400;
-    return bits * 1000.0 / baud;
+    return std::min(bits * 1000.0 / baud, 15.0);
+}
+
+double CMSTPStack::TransmitMs(int iCount) const {
+    const int baud = iBaudRate > 0 ? iBaudRate : 38400;
+    return iCount * 10 * 1000.0 / baud;
+}
+
+double CMSTPStack::FrameAbortMs() const {
+    const int baud = iBaudRate > 0 ? iBaudRate : 38400;
+    return std::max<double>(Tframe_abort, 60 * 1000.0 / baud);
 }
 
 uint8_t CMSTPStack::NextStation(uint32_t station) const {
@@ -123,6 +135,7 @@ bool CMSTPStack::Open(MSTPCallback callback, int iPort, int iBaud, uint8_t cStat
     NS = PS = cStation;
     QueuedOctets = 0;
     m_fLastLapMs = m_pLine->NowMs();
+    m_fTransmitEndMs = 0;
     bConnected = true;
     return true;
 }
@@ -130,6 +143,7 @@ bool CMSTPStack::Open(MSTPCallback callback, int iPort, int iBaud, uint8_t cStat
 void CMSTPStack::StopWorker() {
     m_bStop = true;
     if (m_Worker.joinable()) {
+        m_pLine->CancelWrites();  // a frame waiting for the port would hold the worker
         m_Worker.join();
     }
     m_bStop = false;

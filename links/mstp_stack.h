@@ -19,7 +19,7 @@ using MSTPCallback = std::function<void(const uint8_t* data, uint16_t iLength, u
 // Receives each log line of the node with its string-table id (0 for fixed texts).
 using MSTPLogSink = std::function<void(unsigned id, const std::string& text)>;
 
-enum class MSTPReceiveState { IDLE = 0, PREAMBLE = 1, HEADER = 2, DATA = 3 };
+enum class MSTPReceiveState { IDLE = 0, PREAMBLE = 1, HEADER = 2, DATA = 3, SKIP_DATA = 4 };
 
 enum class MSTPMasterState {
     IDLE = 0,
@@ -112,7 +112,7 @@ public:
     std::atomic<uint32_t> QueuedOctets{0};
     std::atomic<bool> bConnected{false};
     std::atomic<int32_t> iReconnectCount{0};
-    float SilenceTimer = 0;  // milliseconds
+    float SilenceTimer = 0;  // milliseconds; below 0 while our own frame is leaving the port
 
     // Timing parameters, set from the options before connecting.
     uint32_t Tframe_abort = 100;
@@ -129,8 +129,14 @@ public:
     uint32_t Tresend_poll_for_master_timeout = 1000;
 
     // The line is silent at least this long before the node sends a frame:
-    // Tturnaround bit times (at least 40) at the baud rate, 1.3 ms at 38400.
+    // Tturnaround bit times (at least 40) at the baud rate, 1.3 ms at 38400;
+    // at most 15 ms, the longest a node may take to answer.
     double TurnaroundMs() const;
+    // Time the port takes to send count octets at the baud rate (10 bit times each).
+    double TransmitMs(int iCount) const;
+    // A frame is given up when the line stays silent this long in its middle:
+    // Tframe_abort, at least 60 bit times at the baud rate.
+    double FrameAbortMs() const;
     // Longest idle wait of one worker pass; bounds how fast Disconnect is seen.
     static constexpr double kMaxIdleWaitMs = 20;
 
@@ -161,6 +167,7 @@ private:
     std::thread m_Worker;
     std::atomic<bool> m_bStop{false};
     double m_fLastLapMs = 0;
+    double m_fTransmitEndMs = 0;  // when the last frame written will have left the port
     bool m_bOctetRead = false;    // GetByte delivered an octet in this pass
     bool m_bWriteFailed = false;  // the last frame was not written whole
     MSTPLogSink m_LogSink;

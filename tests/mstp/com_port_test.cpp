@@ -87,17 +87,22 @@ TEST(ComPort, BinaryOctetsCrossUnchangedBothWays) {
     const Octets binary = {0x00, 0x03, 0x0A, 0x0D, 0x11, 0x13, 0x7F, 0xFF, 0x1A, 0x04, 0x1C};
     ASSERT_EQ(port.SendData(binary.data(), static_cast<int>(binary.size())),
               static_cast<int>(binary.size()));
-    Octets got(64);
+    Octets got;
+    fcntl(pty.master, F_SETFL, fcntl(pty.master, F_GETFL) | O_NONBLOCK);
+    WaitUntil([&] {
+        uint8_t buffer[64];
+        ssize_t n = read(pty.master, buffer, sizeof buffer);
+        got.insert(got.end(), buffer, buffer + (n > 0 ? n : 0));
+        return got.size() >= binary.size();
+    });
     usleep(20000);
-    ssize_t n = read(pty.master, got.data(), got.size());
-    ASSERT_EQ(n, static_cast<ssize_t>(binary.size()));
-    got.resize(static_cast<size_t>(n));
+    uint8_t extra[64];
+    EXPECT_LE(read(pty.master, extra, sizeof extra), 0);  // nothing more
     EXPECT_EQ(got, binary);
 
     ASSERT_EQ(write(pty.master, binary.data(), binary.size()), static_cast<ssize_t>(binary.size()));
     port.WaitForInput(1000);
-    usleep(20000);
-    EXPECT_EQ(port.BytesWaiting(), static_cast<int>(binary.size()));
+    EXPECT_TRUE(WaitUntil([&] { return port.BytesWaiting() == static_cast<int>(binary.size()); }));
     Octets back(binary.size());
     EXPECT_EQ(port.ReadData(back.data(), static_cast<int>(back.size())),
               static_cast<int>(binary.size()));
@@ -114,7 +119,7 @@ TEST(ComPort, ReadTakesOnlyWhatIsAskedAndNeverWaits) {
     EXPECT_LT(MsSince(start), 50);
     const uint8_t five[] = {1, 2, 3, 4, 5};
     ASSERT_EQ(write(pty.master, five, 5), 5);
-    usleep(20000);
+    ASSERT_TRUE(WaitUntil([&] { return port.BytesWaiting() == 5; }));
     EXPECT_EQ(port.ReadData(buffer, 1), 1);
     EXPECT_EQ(buffer[0], 1);
     EXPECT_EQ(port.BytesWaiting(), 4);

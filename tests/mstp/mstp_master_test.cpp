@@ -36,6 +36,10 @@ void RunUntilSent(FakeNode& f, size_t count, double limitMs = 60000) {
     }
 }
 
+// An 8-octet frame's time on the line at 38400 baud; a wait for another node
+// starts when it has left.
+constexpr double kShortFrameMs = 8 * 10 * 1000.0 / 38400;
+
 }  // namespace
 
 TEST(MSTPMaster, AloneOnTheLineCreatesATokenPollsEveryStationAndBecomesSoleMaster) {
@@ -63,10 +67,10 @@ TEST(MSTPMaster, AloneOnTheLineCreatesATokenPollsEveryStationAndBecomesSoleMaste
     for (size_t i = 1; i < sent.size(); i++) {
         EXPECT_EQ(sent[i].type, FRAME_TYPE_POLL_FOR_MASTER);
         EXPECT_EQ(sent[i].destination, (4 + i) % 128) << i;
-        EXPECT_NEAR(sent[i].at - sent[i - 1].at, 100, 1) << i;
+        EXPECT_NEAR(sent[i].at - sent[i - 1].at, kShortFrameMs + 100, 0.5) << i;
     }
     EXPECT_FALSE(f.Logged(370));
-    f.RunFor(101);
+    f.RunFor(105);
     EXPECT_TRUE(f.Logged(370));  // DeclareSoleMaster
     EXPECT_TRUE(f.node.SoleMaster);
 
@@ -214,6 +218,19 @@ TEST(MSTPMaster, PollForMasterIsAnsweredAfterTheTurnaround) {
     EXPECT_NEAR(sent[0].at - received, 50 * 1000.0 / 38400, 0.01);  // Tturnaround bit times
 }
 
+TEST(MSTPMaster, AnAbsurdTurnaroundSettingStillAnswersWithinTheUsageDelay) {
+    FakeNode f(5);
+    f.node.Tturnaround = 1000000;  // bit times: 26 s at 38400 baud
+    Octets poll = peer::Encode(FRAME_TYPE_POLL_FOR_MASTER, 5, 2);
+    f.Receive(Octets(poll.begin(), poll.end() - 1));
+    double received = f.line.now;
+    f.Receive({poll.back()});
+    RunUntilSent(f, 1, 100);
+    auto sent = SentFrames(f.line);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_LE(sent[0].at - received, 15);
+}
+
 TEST(MSTPMaster, SilentSuccessorGetsTheTokenOnceMoreThenANewSuccessorIsSought) {
     FakeNode f(5);
     f.node.NS = 9;
@@ -226,11 +243,11 @@ TEST(MSTPMaster, SilentSuccessorGetsTheTokenOnceMoreThenANewSuccessorIsSought) {
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[1].type, FRAME_TYPE_TOKEN);
     EXPECT_EQ(sent[1].destination, 9);
-    EXPECT_NEAR(sent[1].at - sent[0].at, 100, 1);
+    EXPECT_NEAR(sent[1].at - sent[0].at, kShortFrameMs + 100, 0.5);
     EXPECT_TRUE(f.Logged(365));  // RetrySendToken
     EXPECT_EQ(sent[2].type, FRAME_TYPE_POLL_FOR_MASTER);
     EXPECT_EQ(sent[2].destination, 10);
-    EXPECT_NEAR(sent[2].at - sent[1].at, 100, 1);
+    EXPECT_NEAR(sent[2].at - sent[1].at, kShortFrameMs + 100, 0.5);
     EXPECT_TRUE(f.Logged(366));  // FindNewSuccessor
     EXPECT_EQ(f.node.NS, 5);
     EXPECT_EQ(f.node.MasterState, MSTPMasterState::POLL_FOR_MASTER);
@@ -335,4 +352,25 @@ TEST(MSTPMaster, NothingIsSentToThisStationItself) {
     EXPECT_TRUE(f.line.written.empty());
     f.node.SendFrame(FRAME_TYPE_TOKEN, 6, nullptr, 0);
     EXPECT_EQ(f.line.written.size(), 1u);
+}
+
+// The timers that wait for another node start when the node's own frames have
+// left the line, not when they were handed to the port: at 9600 baud a 499-octet
+// NPDU takes 530 ms, and its token must not be repeated before it even left.
+TEST(MSTPMaster, TimersStartWhenTheLastOctetHasLeftTheLine) {
+    FakeNode f(5);
+    f.node.iBaudRate = 9600;
+    f.node.NS = 9;
+    f.node.TokenCount = 0;
+    const Octets npdu(499, 0x33);
+    ASSERT_TRUE(f.node.SendPacket(7, npdu.data(), 499));
+    f.Receive(peer::Encode(FRAME_TYPE_TOKEN, 5, 9));
+    RunUntilSent(f, 3, 2000);
+    auto sent = SentFrames(f.line);
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0].type, FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY);
+    EXPECT_EQ(sent[1].type, FRAME_TYPE_TOKEN);
+    EXPECT_EQ(sent[2].type, FRAME_TYPE_TOKEN);  // RetrySendToken
+    const double onTheLineMs = (8 + 499 + 2 + 8) * 10 * 1000.0 / 9600;
+    EXPECT_NEAR(sent[2].at - sent[0].at, onTheLineMs + 100, 1);
 }

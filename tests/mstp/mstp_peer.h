@@ -1,6 +1,6 @@
 // An MS/TP peer for tests and benchmarks, written from the BACnet standard's
 // MS/TP clause and independent of the node under test: its own check sequences
-// (bit by bit), its own frame reader, and a small master-node machine.
+// (bit by bit), its own frame reader, and the master-node machine.
 #pragma once
 
 #include <poll.h>
@@ -89,32 +89,29 @@ public:
             if (left.count() <= 0) {
                 return std::nullopt;
             }
-            pollfd pfd{m_fd, POLLIN, 0};
-            if (poll(&pfd, 1, static_cast<int>(left.count())) <= 0) {
-                continue;
-            }
-            uint8_t buffer[1024];
-            ssize_t n = ::read(m_fd, buffer, sizeof buffer);
-            auto now = Clock::now();
-            for (ssize_t i = 0; i < n; i++) {
-                m_pending.push_back({buffer[i], now});
-            }
-            octetsSeen += n > 0 ? n : 0;
-            if (n > 0) {
-                lastOctet = now;
-            }
+            Fill(static_cast<int>(left.count()));
         }
     }
 
-    int64_t octetsSeen = 0;
-    Clock::time_point lastOctet = Clock::now();
+    // Waits up to timeoutMs for octets and takes in what has arrived.
+    void Fill(int timeoutMs) {
+        pollfd pfd{m_fd, POLLIN, 0};
+        if (poll(&pfd, 1, timeoutMs) <= 0) {
+            return;
+        }
+        uint8_t buffer[1024];
+        ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+        auto now = Clock::now();
+        for (ssize_t i = 0; i < n; i++) {
+            m_pending.push_back({buffer[i], now});
+        }
+        if (n > 0) {
+            octetsSeen += n;
+            lastOctet = now;
+        }
+    }
 
-private:
-    struct Timed {
-        uint8_t octet;
-        Clock::time_point at;
-    };
-
+    // The next intact frame among the octets taken in, or nothing.
     std::optional<Frame> Parse() {
         while (true) {
             while (!m_pending.empty() && m_pending.front().octet != 0x55) {
@@ -160,6 +157,15 @@ private:
         }
     }
 
+    int64_t octetsSeen = 0;
+    Clock::time_point lastOctet = Clock::now();
+
+private:
+    struct Timed {
+        uint8_t octet;
+        Clock::time_point at;
+    };
+
     int m_fd;
     std::deque<Timed> m_pending;
 };
@@ -177,13 +183,14 @@ inline void WriteAll(int fd, const Octets& octets) {
     }
 }
 
-// A master node of the standard's MS/TP clause, reduced to what the tests need:
-// it answers Poll For Master, takes the token, sends its own queued frames,
-// passes the token to its successor (found by polling), retries once and looks
-// for a new successor when the successor stays silent, and creates a token
-// after a lost-token silence in its slot. Every frame it receives is recorded.
+// A master node as the standard's MS/TP clause describes it (the master-node
+// state machine with its transitions and its default parameters), on top of
+// the frame reader above. It sends its own frames as BACnet Data Not Expecting
+// Reply and answers no data request. Every frame it receives is recorded.
 class Master {
 public:
+    enum class State { IDLE, USE_TOKEN, DONE_WITH_TOKEN, PASS_TOKEN, NO_TOKEN, POLL_FOR_MASTER };
+
     Master(int fd, uint8_t station, uint8_t maxMaster)
         : m_fd(fd), m_reader(fd), TS(station), Nmax_master(maxMaster) {}
     ~Master() { Stop(); }
@@ -223,128 +230,253 @@ public:
 
     std::atomic<int> tokensReceived{0};
     std::atomic<int> pollsAnswered{0};
-    // Time from the end of each token this peer passed to the first octet of
-    // the successor's next frame.
+    // Time from each token this peer passed to the first octet of the
+    // successor's next frame (read after Stop).
     std::vector<double> tokenAnswerMs;
-    int Tno_token = 500, Tslot = 10, Tusage_timeout = 100, Nretry_token = 1, Npoll = 50;
-    const int Tturnaround_ms = 2;
+    // The standard's defaults.
+    double Tno_token = 500, Tslot = 10, Tusage_timeout = 100, Tturnaround_ms = 2;
+    unsigned Nmax_info_frames = 1, Nmin_octets = 4, Npoll = 50, Nretry_token = 1;
 
 private:
     uint8_t Next(uint8_t station) const {
         return static_cast<uint8_t>((station + 1) % (Nmax_master + 1));
     }
 
+    // The line must have been quiet for the turnaround before a frame leaves.
     void Send(const Octets& frame) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(Tturnaround_ms));
+        double wait = Tturnaround_ms - SilenceTimer();
+        if (wait > 0) {
+            std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(wait));
+        }
         WriteAll(m_fd, frame);
         m_lastSent = Clock::now();
     }
     void Send(uint8_t type, uint8_t destination) { Send(Encode(type, destination, TS)); }
+    void SendToken() {
+        Send(FRAME_TOKEN, NS);
+        m_tokenSent = m_lastSent;
+        m_awaitingTokenUser = true;
+    }
 
-    double SilenceMs() const {
+    // Milliseconds since the last octet was received or sent.
+    double SilenceTimer() const {
         auto last = std::max(m_reader.lastOctet, m_lastSent);
         return std::chrono::duration<double, std::milli>(Clock::now() - last).count();
     }
+    int64_t EventCount() const { return m_reader.octetsSeen - m_eventBase; }
+    void ResetEventCount() { m_eventBase = m_reader.octetsSeen; }
 
     void Record(const Frame& frame) {
         std::lock_guard<std::mutex> lock(m_lock);
         m_received.push_back(frame);
     }
 
-    // Holding the token: send the outbox, then pass the token or poll. Each
-    // step returns the frame that ended its wait, for the main loop to handle.
-    std::optional<Frame> UseToken() {
-        tokensReceived++;
-        while (true) {
-            Octets frame;
-            {
-                std::lock_guard<std::mutex> lock(m_lock);
-                if (m_outbox.empty()) {
-                    break;
-                }
+    void Idle() {
+        if (SilenceTimer() >= Tno_token) {  // LostToken
+            ResetEventCount();
+            m_state = State::NO_TOKEN;
+            return;
+        }
+        if (!m_frame) {
+            return;
+        }
+        Frame frame = *m_frame;
+        m_frame.reset();  // every transition below consumes the frame
+        const bool forUs = frame.destination == TS;
+        const bool broadcast = frame.destination == 255;
+        if (!forUs && !broadcast) {
+            return;  // ReceivedUnwantedFrame
+        }
+        if (frame.type == FRAME_TOKEN && forUs) {  // ReceivedToken
+            tokensReceived++;
+            m_frameCount = 0;
+            m_soleMaster = false;
+            m_state = State::USE_TOKEN;
+        } else if (frame.type == FRAME_POLL && forUs) {  // ReceivedPFM
+            pollsAnswered++;
+            Send(FRAME_REPLY_TO_POLL, frame.source);
+        } else if ((frame.type == FRAME_TEST_REQUEST || frame.type == FRAME_DATA_EXPECTING_REPLY) &&
+                   forUs) {
+            // ReceivedDataNeedingReply, and no reply comes from above: DeferredReply.
+            Send(FRAME_REPLY_POSTPONED, frame.source);
+        }
+        // Data not expecting a reply is indicated by recording it; anything
+        // else is an unwanted frame.
+    }
+
+    void UseToken() {
+        Octets frame;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            if (!m_outbox.empty()) {
                 frame = m_outbox.front();
                 m_outbox.pop_front();
             }
+        }
+        if (frame.empty()) {  // NothingToSend
+            m_frameCount = Nmax_info_frames;
+        } else {  // SendNoWait
             Send(frame);
+            m_frameCount++;
         }
-        if (NS == TS || ++m_tokenCount >= Npoll) {
+        m_state = State::DONE_WITH_TOKEN;
+    }
+
+    void DoneWithToken() {
+        if (m_frameCount < Nmax_info_frames) {  // SendAnotherFrame
+            m_state = State::USE_TOKEN;
+        } else if (m_tokenCount < Npoll - 1 && m_soleMaster) {  // SoleMaster
+            m_frameCount = 0;
+            m_tokenCount++;
+            m_state = State::USE_TOKEN;
+        } else if ((m_tokenCount < Npoll - 1 && !m_soleMaster) || NS == Next(TS)) {  // SendToken
+            m_tokenCount++;
+            SendToken();
+            m_retryCount = 0;
+            ResetEventCount();
+            m_state = State::PASS_TOKEN;
+        } else if (Next(PS) != NS) {  // SendMaintenancePFM
+            PS = Next(PS);
+            Send(FRAME_POLL, PS);
+            m_retryCount = 0;
+            m_state = State::POLL_FOR_MASTER;
+        } else if (!m_soleMaster) {  // ResetMaintenancePFM
+            PS = TS;
+            SendToken();
+            m_retryCount = 0;
+            ResetEventCount();
+            m_tokenCount = 1;
+            m_state = State::PASS_TOKEN;
+        } else {  // SoleMasterRestartMaintenancePFM
+            PS = Next(NS);
+            Send(FRAME_POLL, PS);
+            NS = TS;
+            m_retryCount = 0;
+            m_tokenCount = 1;
+            ResetEventCount();
+            m_state = State::POLL_FOR_MASTER;
+        }
+    }
+
+    void PassToken() {
+        const double silence = SilenceTimer();
+        if (silence < Tusage_timeout && EventCount() > Nmin_octets) {  // SawTokenUser
+            m_state = State::IDLE;
+        } else if (silence >= Tusage_timeout && m_retryCount < Nretry_token) {  // RetrySendToken
+            m_retryCount++;
+            SendToken();
+            ResetEventCount();
+        } else if (silence >= Tusage_timeout) {  // FindNewSuccessor
+            PS = Next(NS);
+            Send(FRAME_POLL, PS);
+            NS = TS;
+            m_retryCount = 0;
             m_tokenCount = 0;
-            return PollForMaster(NS == TS ? Next(TS) : Next(NS));
+            ResetEventCount();
+            m_state = State::POLL_FOR_MASTER;
         }
-        return PassToken();
     }
 
-    // Polls from station on until a master answers or the poll comes back.
-    std::optional<Frame> PollForMaster(uint8_t station) {
-        for (uint8_t ps = station; ps != TS && !m_stop; ps = Next(ps)) {
-            if (ps == NS && NS != TS) {
-                break;  // the known successor: no need to poll it
-            }
-            Send(FRAME_POLL, ps);
-            auto reply = m_reader.Read(Tusage_timeout);
-            if (reply) {
-                Record(*reply);
-                if (reply->type == FRAME_REPLY_TO_POLL && reply->destination == TS) {
-                    NS = reply->source;
-                    break;
-                }
-            }
+    void NoToken() {
+        const double silence = SilenceTimer();
+        const double slot = Tno_token + Tslot * TS;
+        if (silence < slot && EventCount() > Nmin_octets) {  // SawFrame
+            m_state = State::IDLE;
+        } else if (silence >= slot && silence < slot + Tslot) {  // GenerateToken
+            PS = Next(TS);
+            Send(FRAME_POLL, PS);
+            NS = TS;
+            m_retryCount = 0;
+            m_tokenCount = 0;
+            ResetEventCount();
+            m_state = State::POLL_FOR_MASTER;
         }
-        if (NS == TS) {
-            return std::nullopt;  // alone: the token is dropped and created again later
-        }
-        return PassToken();
     }
 
-    std::optional<Frame> PassToken() {
-        for (int attempt = 0; attempt <= Nretry_token && !m_stop; attempt++) {
-            Send(FRAME_TOKEN, NS);
-            auto sent = Clock::now();
-            auto frame = m_reader.Read(Tusage_timeout);
-            if (frame) {
-                tokenAnswerMs.push_back(
-                    std::chrono::duration<double, std::milli>(frame->firstOctet - sent).count());
-                return frame;
+    void PollForMaster() {
+        if (m_frame) {
+            Frame frame = *m_frame;
+            m_frame.reset();
+            if (frame.destination == TS && frame.type == FRAME_REPLY_TO_POLL) {
+                // ReceivedReplyToPFM
+                m_soleMaster = false;
+                NS = frame.source;
+                ResetEventCount();
+                SendToken();
+                PS = TS;
+                m_tokenCount = 0;
+                m_retryCount = 0;
+                m_state = State::PASS_TOKEN;
+            } else {  // ReceivedUnexpectedFrame
+                m_state = State::IDLE;
             }
+            return;
         }
-        uint8_t old = NS;
-        NS = TS;
-        return PollForMaster(Next(old));
-    }
-
-    std::optional<Frame> Handle(const Frame& frame) {
-        Record(frame);
-        if (frame.destination != TS) {
-            return std::nullopt;
+        if (SilenceTimer() < Tusage_timeout) {
+            return;
         }
-        if (frame.type == FRAME_POLL) {
-            pollsAnswered++;
-            Send(FRAME_REPLY_TO_POLL, frame.source);
-        } else if (frame.type == FRAME_TOKEN) {
-            return UseToken();
+        if (m_soleMaster) {  // SoleMaster
+            m_frameCount = 0;
+            m_state = State::USE_TOKEN;
+        } else if (NS != TS) {  // DoneWithPFM
+            ResetEventCount();
+            SendToken();
+            m_retryCount = 0;
+            m_state = State::PASS_TOKEN;
+        } else if (Next(PS) != TS) {  // SendNextPFM
+            PS = Next(PS);
+            Send(FRAME_POLL, PS);
+            m_retryCount = 0;
+        } else {  // DeclareSoleMaster
+            m_soleMaster = true;
+            m_frameCount = 0;
+            m_state = State::USE_TOKEN;
         }
-        return std::nullopt;
     }
 
     void Run() {
-        std::optional<Frame> next;
+        m_lastSent = Clock::now();
+        m_state = State::IDLE;
         while (!m_stop) {
-            if (!next) {
-                next = m_reader.Read(5);
+            m_reader.Fill(m_frame ? 0 : 1);
+            if (!m_frame) {
+                m_frame = m_reader.Parse();
+                if (m_frame) {
+                    Record(*m_frame);
+                    if (m_awaitingTokenUser && m_frame->source == NS) {
+                        tokenAnswerMs.push_back(std::chrono::duration<double, std::milli>(
+                                                    m_frame->firstOctet - m_tokenSent)
+                                                    .count());
+                    }
+                    m_awaitingTokenUser = false;
+                }
             }
-            if (next) {
-                Frame frame = *next;
-                next = Handle(frame);
-                continue;
-            }
-            if (SilenceMs() >= Tno_token + Tslot * TS) {
-                NS = TS;  // lost token: create one and look for a successor
-                next = PollForMaster(Next(TS));
+            switch (m_state) {
+                case State::IDLE:
+                    Idle();
+                    break;
+                case State::USE_TOKEN:
+                    UseToken();
+                    break;
+                case State::DONE_WITH_TOKEN:
+                    DoneWithToken();
+                    break;
+                case State::PASS_TOKEN:
+                    PassToken();
+                    break;
+                case State::NO_TOKEN:
+                    NoToken();
+                    break;
+                case State::POLL_FOR_MASTER:
+                    PollForMaster();
+                    break;
             }
         }
     }
 
-    static constexpr uint8_t FRAME_TOKEN = 0, FRAME_POLL = 1, FRAME_REPLY_TO_POLL = 2;
+    static constexpr uint8_t FRAME_TOKEN = 0, FRAME_POLL = 1, FRAME_REPLY_TO_POLL = 2,
+                             FRAME_TEST_REQUEST = 3, FRAME_DATA_EXPECTING_REPLY = 5,
+                             FRAME_REPLY_POSTPONED = 7;
 
     int m_fd;
     FrameReader m_reader;
@@ -353,13 +485,20 @@ private:
     std::mutex m_lock;
     std::deque<Octets> m_outbox;
     std::vector<Frame> m_received;
+    std::optional<Frame> m_frame;  // a received frame not yet consumed
+    State m_state = State::IDLE;
     Clock::time_point m_lastSent = Clock::now();
-    int m_tokenCount = 0;
+    Clock::time_point m_tokenSent;
+    bool m_awaitingTokenUser = false;
+    int64_t m_eventBase = 0;
+    unsigned m_frameCount = 0, m_tokenCount = 0, m_retryCount = 0;
+    bool m_soleMaster = false;
 
 public:
     const uint8_t TS;
     const uint8_t Nmax_master;
     uint8_t NS = TS;
+    uint8_t PS = TS;
 };
 
 }  // namespace peer

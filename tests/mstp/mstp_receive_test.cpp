@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_line.h"
+#include "links/mstp_frame.h"
 #include "mstp_peer.h"
 
 using Octets = std::vector<uint8_t>;
@@ -151,4 +152,61 @@ TEST(MSTPReceive, AnOctetThatWasNotReadIsNotActedOn) {
     }
     EXPECT_EQ(node.ReceiveState, MSTPReceiveState::PREAMBLE);
     EXPECT_EQ(node.EventCount, 0u);
+}
+
+// A frame whose octets stop arriving is given up once the line has been silent
+// for Tframe_abort, so that its remains do not swallow the next frame.
+TEST(MSTPReceive, AFrameThatStopsArrivingIsGivenUpAfterTframeAbort) {
+    const Octets token = peer::Encode(FRAME_TYPE_TOKEN, 5, 3);
+    const Octets data = peer::Encode(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, 5, 3, {1, 2, 3});
+    const Octets other = peer::Encode(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, 7, 3, {1, 2, 3});
+    struct Case {
+        const char* name;
+        Octets partial;
+        double gapMs;
+        bool abandoned;
+    } cases[] = {
+        {"preamble", {0x55}, 150, false},
+        {"header", Octets(token.begin(), token.begin() + 4), 150, true},
+        {"data", Octets(data.begin(), data.begin() + 10), 150, true},
+        {"another station's data", Octets(other.begin(), other.begin() + 10), 150, false},
+        {"header, short pause", Octets(token.begin(), token.begin() + 4), 60, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeNode f(5);
+        f.Receive(c.partial);
+        f.RunFor(c.gapMs);
+        if (c.gapMs > f.node.Tframe_abort) {
+            EXPECT_EQ(f.node.ReceiveState, MSTPReceiveState::IDLE);
+            EXPECT_EQ(f.Logged(354), c.abandoned);
+            // The next frame is received whole.
+            ReceiveOnly(f, token);
+            EXPECT_TRUE(f.node.ReceivedValidFrame);
+            EXPECT_EQ(f.node.FrameType, FRAME_TYPE_TOKEN);
+            EXPECT_EQ(f.node.SourceAddress, 3);
+        } else {
+            // A pause shorter than Tframe_abort leaves the frame going on.
+            EXPECT_NE(f.node.ReceiveState, MSTPReceiveState::IDLE);
+            ReceiveOnly(f,
+                        Octets(token.begin() + static_cast<long>(c.partial.size()), token.end()));
+            EXPECT_TRUE(f.node.ReceivedValidFrame);
+            EXPECT_FALSE(f.Logged(354));
+        }
+    }
+}
+
+// The data of a frame for another station is skipped whole: a frame inside it,
+// here a token for this station, is not taken for one on the line.
+TEST(MSTPReceive, DataOfAFrameForAnotherStationIsSkipped) {
+    const Octets inner = peer::Encode(FRAME_TYPE_TOKEN, 5, 3);
+    FakeNode f(5);
+    f.Receive(peer::Encode(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, 7, 3, inner));
+    EXPECT_EQ(f.node.ReceiveState, MSTPReceiveState::IDLE);
+    EXPECT_EQ(f.node.MasterState, MSTPMasterState::IDLE);
+    EXPECT_FALSE(f.node.ReceivedValidFrame);
+    EXPECT_TRUE(f.log.empty());
+    // The frame that follows is received.
+    f.Receive(inner);
+    EXPECT_EQ(f.node.MasterState, MSTPMasterState::USE_TOKEN);
 }

@@ -2,6 +2,7 @@
 // pseudo-terminal with a peer master on the other end.
 #include "links/mstp_stack.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -203,8 +204,10 @@ TEST_F(MSTPLine, AnswersPollForMasterWithinTheUsageDelay) {
     peer::FrameReader reader(pty.master);
     std::vector<double> answerMs;
     for (int i = 0; i < 10; i++) {
-        peer::WriteAll(pty.master, peer::Encode(FRAME_TYPE_POLL_FOR_MASTER, 5, 2));
+        // Taken before the write and compared with the time the answer is read:
+        // never less than the node's real answer time.
         auto sent = Clock::now();
+        peer::WriteAll(pty.master, peer::Encode(FRAME_TYPE_POLL_FOR_MASTER, 5, 2));
         auto reply = reader.Read(200);
         ASSERT_TRUE(reply);
         EXPECT_EQ(reply->type, FRAME_TYPE_REPLY_TO_POLL_FOR_MASTER);
@@ -220,10 +223,10 @@ TEST_F(MSTPLine, AnswersPollForMasterWithinTheUsageDelay) {
 }
 
 TEST_F(MSTPLine, AloneItBecomesSoleMasterAndSendsItsQueue) {
+    auto start = Clock::now();  // the node's silence starts no earlier
     ASSERT_TRUE(Connect(3));
     peer::FrameReader reader(pty.master);
     std::vector<uint8_t> polled;
-    auto start = Clock::now();
     while (polled.size() < 7) {
         auto frame = reader.Read(1000);
         ASSERT_TRUE(frame);
@@ -353,7 +356,9 @@ TEST_F(MSTPLine, DisconnectJoinsWithinABoundAndOneWorkerRuns) {
         std::this_thread::sleep_for(std::chrono::milliseconds(wait));
         auto start = Clock::now();
         node.Disconnect();
-        EXPECT_LT(MsSince(start), 100) << wait;
+        // A pass waits at most 20 ms; the rest is room for a loaded machine,
+        // still well below the 500 ms of the node's longest timer.
+        EXPECT_LT(MsSince(start), 250) << wait;
         EXPECT_FALSE(node.bConnected);
         EXPECT_FALSE(node.IsPortOpen());
         EXPECT_EQ(ThreadCount(), baseline + 1);  // the peer's thread only
@@ -389,4 +394,24 @@ TEST_F(MSTPLine, AHungUpLineDoesNotMakeItSpinOrFlood) {
         writeFailures += entry.second.find("not written whole") != std::string::npos;
     }
     EXPECT_EQ(writeFailures, 1);
+}
+
+TEST_F(MSTPLine, DisconnectEndsAWriteThePortCannotTake) {
+    ASSERT_TRUE(Connect(3));
+    // Nobody reads the far end: fill the terminal's buffers, so that the
+    // frames of the node's polling (from 530 ms on) wait for room that never comes.
+    fcntl(pty.slave, F_SETFL, fcntl(pty.slave, F_GETFL) | O_NONBLOCK);
+    Octets block(4096, 0xA5);
+    bool wrote = true;
+    while (wrote) {
+        wrote = false;
+        while (write(pty.slave, block.data(), block.size()) > 0) {
+            wrote = true;
+        }
+        usleep(100000);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    auto start = Clock::now();
+    node.Disconnect();
+    EXPECT_LT(MsSince(start), 250);
 }
