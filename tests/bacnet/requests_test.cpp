@@ -13,6 +13,7 @@
 #include "bacnet/request_encoding.h"
 #include "capture_engine.h"
 #include "debug_log.h"
+#include "tests/trace_capture.h"
 
 namespace {
 
@@ -310,11 +311,9 @@ TEST_F(Requests, SendFailuresAreLoggedAndKeepTheirInvokeId) {
     EXPECT_TRUE(engine.waitedFor.empty());
 }
 
-// The builders' entry lines go to the trace output, which is switched on once
-// per process: the test runs itself again with OSTREL_TRACE set and reads the
-// lines from that run's standard error.
+// The builders write their entry lines to the trace output.
 TEST(Trace, BuildersWriteTheirEntryLines) {
-    if (getenv("OSTREL_TRACE") != nullptr) {
+    if (InTraceRun()) {
         CaptureEngine engine;
         const uint8_t ip[4] = {198, 51, 100, 2};
         CBACnetDevice* device = engine.m_DeviceList.AddDevice(1, 0, 0, ip, nullptr, nullptr, 0);
@@ -326,20 +325,7 @@ TEST(Trace, BuildersWriteTheirEntryLines) {
         engine.SetElementAttribute(device, element, GetPropertyName(85), 1, 8);
         return;
     }
-    std::error_code error;
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe", error).string();
-    ASSERT_FALSE(self.empty());
-    const std::string command =
-        "OSTREL_TRACE=1 '" + self +
-        "' --gtest_filter=Trace.BuildersWriteTheirEntryLines 2>&1 >/dev/null";
-    std::string trace;
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char chunk[256];
-    while (fgets(chunk, sizeof chunk, pipe) != nullptr) {
-        trace += chunk;
-    }
-    EXPECT_EQ(pclose(pipe), 0);
+    const std::string trace = CaptureTraceOfTest("Trace.BuildersWriteTheirEntryLines");
     EXPECT_EQ(trace,
               "COstrelDlg::SendWhoIs()\n"
               "COstrelDlg::SendReadProperty()\n"

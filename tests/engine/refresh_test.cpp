@@ -8,6 +8,7 @@
 #include "core/logging.h"
 #include "monitor/monitor_list.h"
 #include "scripted_engine.h"
+#include "tests/trace_capture.h"
 
 namespace {
 
@@ -259,11 +260,9 @@ TEST_F(RefreshTest, MonitorPointsRemovedDuringAWaitEndThePass) {
 
 }  // namespace
 
-// The procedures' entry lines go to the trace output, which is switched on once
-// per process: the test runs itself again with OSTREL_TRACE set and reads the
-// lines from that run's standard error.
+// The procedures write their entry lines to the trace output.
 TEST(EngineTrace, ProceduresWriteTheirEntryLines) {
-    if (getenv("OSTREL_TRACE") != nullptr) {
+    if (InTraceRun()) {
         ResetOptionsForEngineTest();
         g_Options.GeneralSettingsRefresh_bRefreshElements = true;
         g_Options.bOverRide_ReadPropertiesFromList = true;
@@ -277,20 +276,7 @@ TEST(EngineTrace, ProceduresWriteTheirEntryLines) {
         engine.RefreshData();
         return;
     }
-    std::error_code error;
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe", error).string();
-    ASSERT_FALSE(self.empty());
-    const std::string command = "OSTREL_TRACE=1 '" + self +
-                                "' --gtest_filter=EngineTrace.ProceduresWriteTheirEntryLines "
-                                "2>&1 >/dev/null";
-    std::string trace;
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char chunk[256];
-    while (fgets(chunk, sizeof chunk, pipe) != nullptr) {
-        trace += chunk;
-    }
-    EXPECT_EQ(pclose(pipe), 0);
+    const std::string trace = CaptureTraceOfTest("EngineTrace.ProceduresWriteTheirEntryLines");
     EXPECT_EQ(trace.rfind("COstrelDlg::PollMonitorList()\n"
                           "COstrelDlg::GetDeviceObjectsUsing_array_index()\n"
                           "COstrelDlg::GetDeviceObjectsUsing_array_index() - Bad Prameters\n"

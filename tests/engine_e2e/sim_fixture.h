@@ -22,18 +22,6 @@
 #include "tests/netns/netns_rig.h"
 #include "ui/tree_window.h"
 
-// Creates the rig, or fails (CI=true) or skips (elsewhere) when it cannot.
-#define OSTREL_REQUIRE_NETNS(rig)                                            \
-    do {                                                                     \
-        std::string csWhy;                                                   \
-        if (!(rig).Create(csWhy)) {                                          \
-            if (RunningInCI()) {                                             \
-                FAIL() << "network namespaces unavailable in CI: " << csWhy; \
-            }                                                                \
-            GTEST_SKIP() << "network namespaces unavailable: " << csWhy;     \
-        }                                                                    \
-    } while (0)
-
 // One datagram the simulator logged.
 struct SimDatagram {
     bool bReceived;

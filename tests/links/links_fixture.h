@@ -80,18 +80,6 @@ public:
     std::function<void()> onPacket;
 };
 
-// Creates the rig, or fails (CI=true) or skips (elsewhere) when it cannot.
-#define OSTREL_REQUIRE_NETNS(rig)                                            \
-    do {                                                                     \
-        std::string csWhy;                                                   \
-        if (!(rig).Create(csWhy)) {                                          \
-            if (RunningInCI()) {                                             \
-                FAIL() << "network namespaces unavailable in CI: " << csWhy; \
-            }                                                                \
-            GTEST_SKIP() << "network namespaces unavailable: " << csWhy;     \
-        }                                                                    \
-    } while (0)
-
 class LinksNetnsTest : public testing::Test {
 protected:
     void SetUp() override {

@@ -74,3 +74,16 @@ pid_t SpawnInNamespace(const std::string& csNamespace, const std::vector<std::st
 bool CanCreateNamespaces(std::string& csReason);
 // True when the CI variable is "true": tests that need namespaces must then run.
 bool RunningInCI();
+
+// In a GoogleTest test: creates the rig, or fails (CI=true) or skips
+// (elsewhere) when it cannot.
+#define OSTREL_REQUIRE_NETNS(rig)                                            \
+    do {                                                                     \
+        std::string csWhy;                                                   \
+        if (!(rig).Create(csWhy)) {                                          \
+            if (RunningInCI()) {                                             \
+                FAIL() << "network namespaces unavailable in CI: " << csWhy; \
+            }                                                                \
+            GTEST_SKIP() << "network namespaces unavailable: " << csWhy;     \
+        }                                                                    \
+    } while (0)
