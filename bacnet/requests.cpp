@@ -30,6 +30,19 @@ struct ServiceRequest {
         Put(static_cast<uint8_t>(identifier >> 8));
         Put(static_cast<uint8_t>(identifier));
     }
+    // The property of a ReadProperty or WriteProperty (context tag 1), or the
+    // one-property list of a ReadPropertyMultiple (opening tag 1 ... closing tag 1).
+    void PutProperty(uint8_t cPropertyID, bool bMultiple = false) {
+        if (bMultiple) {
+            Put(0x1E);
+            Put(0x09);
+            Put(cPropertyID);
+            Put(0x1F);
+        } else {
+            Put(0x19);
+            Put(cPropertyID);
+        }
+    }
 };
 
 enum class SendResult { NotBuilt, SendFailed, Sent };
@@ -159,15 +172,7 @@ bool CBACnetEngine::SendReadProperty(CBACnetDevice* pDevice, CBACnetElement* pEl
     }
     ServiceRequest request;
     request.PutObjectIdentifier(identifier);
-    if (bMultiple) {
-        request.Put(0x1E);
-        request.Put(0x09);
-        request.Put(cPropertyID);
-        request.Put(0x1F);
-    } else {
-        request.Put(0x19);
-        request.Put(cPropertyID);
-    }
+    request.PutProperty(cPropertyID, bMultiple);
     uint8_t invokeID = 0;
     SendResult result = SendConfirmed(
         *this, pDevice, bMultiple ? kRequestReadPropertyMultiple : kRequestReadProperty, nullptr,
@@ -195,8 +200,7 @@ bool CBACnetEngine::GetDevicesObjects(CBACnetDevice* pDevice, uint16_t iArrayInd
     }
     ServiceRequest request;
     request.PutObjectIdentifier(identifier);
-    request.Put(0x19);
-    request.Put(kPropertyObjectList);
+    request.PutProperty(kPropertyObjectList);
     if (iArrayIndex <= 255) {
         request.Put(0x29);
         request.Put(static_cast<uint8_t>(iArrayIndex));
@@ -230,10 +234,7 @@ bool CBACnetEngine::SendReadAllProperties(CBACnetDevice* pDevice, CBACnetElement
     }
     ServiceRequest request;
     request.PutObjectIdentifier(identifier);
-    request.Put(0x1E);
-    request.Put(0x09);
-    request.Put(kPropertyAll);
-    request.Put(0x1F);
+    request.PutProperty(kPropertyAll, true);
     uint8_t invokeID = 0;
     SendResult result = SendConfirmed(*this, pDevice, kRequestReadPropertyMultiple, pElement,
                                       kServiceReadPropertyMultiple, request, &invokeID);
@@ -270,8 +271,7 @@ bool CBACnetEngine::SetElementAttribute(CBACnetDevice* pDevice, CBACnetElement* 
     }
     ServiceRequest request;
     request.PutObjectIdentifier(identifier);
-    request.Put(0x19);
-    request.Put(kPropertyPresentValue);
+    request.PutProperty(kPropertyPresentValue);
     request.Put(0x3E);
     if (!PutPresentValue(request, pElement->iObjectType, fValue)) {
         LogResMessage(260);
