@@ -13,9 +13,10 @@ for path in /var/run/netns/ostrel-*-[ab]; do
     pid=${rest##*-}
     case $pid in '' | *[!0-9]*) continue ;; esac
     kill -0 "$pid" 2>/dev/null && continue
-    if ip netns del "$name"; then
+    if ip netns del "$name" 2>/dev/null; then
         echo "removed stale namespace $name"
-    else
+    elif [ -e "$path" ]; then
+        # Gone already is fine: its own process or another clean-up removed it.
         status=1
     fi
 done
