@@ -2,8 +2,10 @@
 // awaited device is taken only when it was sent to this system. A real engine
 // sends a ReadProperty over the links on side A; side B answers with raw frames
 // addressed elsewhere, then to side A.
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "bacnet/device_model.h"
 #include "bacnet/invoke_table.h"
