@@ -181,13 +181,7 @@ void CMSTPStack::MasterDoneWithToken() {
         return;
     }
     // SoleMasterRestartMaintenancePFM
-    PS = NextStation(NS);
-    SendFrame(FRAME_TYPE_POLL_FOR_MASTER, PS, nullptr, 0);
-    NS = TS;
-    RetryCount = 0;
-    EventCount = 0;
-    TokenCount = 1;
-    MasterState = MSTPMasterState::POLL_FOR_MASTER;
+    StartSuccessorSearch(NextStation(NS), 1);
 }
 
 void CMSTPStack::MasterPassToken() {
@@ -209,13 +203,7 @@ void CMSTPStack::MasterPassToken() {
     }
     // FindNewSuccessor
     Log(366);
-    PS = NextStation(NS);
-    SendFrame(FRAME_TYPE_POLL_FOR_MASTER, PS, nullptr, 0);
-    NS = TS;
-    RetryCount = 0;
-    TokenCount = 0;
-    EventCount = 0;
-    MasterState = MSTPMasterState::POLL_FOR_MASTER;
+    StartSuccessorSearch(NextStation(NS), 0);
 }
 
 void CMSTPStack::MasterNoToken() {
@@ -231,11 +219,16 @@ void CMSTPStack::MasterNoToken() {
     // GenerateToken: from this station's slot on. A silence that outlasted the
     // slot still creates a token, since no lower station took its own.
     Log(368);
-    PS = NextStation(TS);
+    StartSuccessorSearch(NextStation(TS), 0);
+}
+
+// Polls cStation with no successor known (NS = TS) and waits in POLL_FOR_MASTER.
+void CMSTPStack::StartSuccessorSearch(uint8_t cStation, uint32_t iTokenCount) {
+    PS = cStation;
     SendFrame(FRAME_TYPE_POLL_FOR_MASTER, PS, nullptr, 0);
     NS = TS;
     RetryCount = 0;
-    TokenCount = 0;
+    TokenCount = iTokenCount;
     EventCount = 0;
     MasterState = MSTPMasterState::POLL_FOR_MASTER;
 }

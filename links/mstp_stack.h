@@ -159,6 +159,7 @@ private:
     void MasterPassToken();
     void MasterNoToken();
     void MasterPollForMaster();
+    void StartSuccessorSearch(uint8_t cStation, uint32_t iTokenCount);
 
     CSerialLine m_SerialLine{SerialPort};
     IMSTPLine* m_pLine;
