@@ -70,6 +70,16 @@ public:
     // The engine has emptied its device list (deferred to the end of the running
     // procedure when requested inside one): the window clears its tree.
     virtual void OnDeviceListCleared() {}
+
+    // Used by the report command.
+    // Returns when the progress bar has run out, dispatching events meanwhile.
+    virtual void WaitForProgressBar() {}
+    virtual void EnableTree(bool /*bEnable*/) {}
+    // Scrolls the tree so that the item is the topmost visible one, and expands it.
+    virtual void ShowTreeItem(TreeItem /*item*/) {}
+    // Expands the item, its children and its following siblings (none: from the
+    // first root item); reads nothing from the network.
+    virtual void ExpandAllItemsInBACnetTree(TreeItem /*item*/) {}
 };
 
 // Where a received frame was sent, as far as its link tells.
