@@ -11,7 +11,8 @@ namespace {
 bool SentToThisSystem(int iNetworkType, const FrameDestination& destination) {
     switch (iNetworkType) {
         case kNetworkTypeIP:
-            if (destination.pIP && memcmp(destination.pIP, g_Options.cOwnIPAddress, 4) != 0) {
+            if (destination.pIP && !destination.bOwnIP &&
+                memcmp(destination.pIP, g_Options.cOwnIPAddress, 4) != 0) {
                 return false;
             }
             return destination.iPort < 0 || destination.iPort == g_Options.bacnet_port;

@@ -22,6 +22,7 @@ struct AnswerSource {
 // True when the answer came from the device the invoke-id slot names (its link,
 // address, network and SADR) and was sent to this system's own address (IP
 // address and BACnet port, MAC address or MS/TP station, as g_Options holds
-// them). A destination the link does not tell (null) is not compared.
+// them; an IP address the link found among the adapter's addresses counts as own). A destination
+// the link does not tell (null) is not compared.
 bool IsAnswerToRequestOf(const CBACnetDevice* pSlotDevice, const AnswerSource& source,
                          const FrameDestination* pDestination);

@@ -85,6 +85,7 @@ public:
 // Where a received frame was sent, as far as its link tells.
 struct FrameDestination {
     const uint8_t* pIP = nullptr;   // 4 octets (BACnet/IP) or null
+    bool bOwnIP = false;            // the link found pIP among the adapter's addresses
     int iPort = -1;                 // UDP port (BACnet/IP), -1 when not known
     const uint8_t* pMAC = nullptr;  // 6 octets (Ethernet; MS/TP: the station first) or null
 };

@@ -77,6 +77,7 @@ void CBACnetEngine::ProcessAddressedPacket(int iNetworkType, const uint8_t* pNPD
     FrameDestination destination;
     if (pDestination) {
         destination.iPort = pDestination->iPort;
+        destination.bOwnIP = pDestination->bOwnIP;
         if (pDestination->pIP) {
             memcpy(cDestIP, pDestination->pIP, 4);
             destination.pIP = cDestIP;

@@ -135,6 +135,28 @@ bool ReadAdapterMACAddress(const std::string& csName, uint8_t cMAC[6]) {
     return bFound;
 }
 
+bool ReadAdapterIPv4Addresses(const std::string& csName,
+                              std::vector<std::array<uint8_t, 4>>& addresses) {
+    addresses.clear();
+    std::string csDevice = StripRpcapPrefix(csName);
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) {
+        return false;
+    }
+    for (ifaddrs* a = list; a != nullptr; a = a->ifa_next) {
+        if (a->ifa_addr == nullptr || a->ifa_addr->sa_family != AF_INET || a->ifa_name == nullptr ||
+            csDevice != a->ifa_name) {
+            continue;
+        }
+        const auto* in = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
+        std::array<uint8_t, 4> address;
+        memcpy(address.data(), &in->sin_addr.s_addr, 4);
+        addresses.push_back(address);
+    }
+    freeifaddrs(list);
+    return true;
+}
+
 const char* IpToText(const uint8_t cAddress[4]) {
     static char buffers[12][16];
     static int next = 0;

@@ -6,6 +6,7 @@
 
 #include <pcap/pcap.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,6 +34,11 @@ pcap_t* OpenCaptureAdapter(const std::string& csName, std::string& csError);
 // The adapter's own MAC address (AF_PACKET entry of getifaddrs); false with errno
 // set when it cannot be read.
 bool ReadAdapterMACAddress(const std::string& csName, uint8_t cMAC[6]);
+
+// Every IPv4 address the adapter holds now (AF_INET entries of getifaddrs), in
+// network order. False when the system's list cannot be read.
+bool ReadAdapterIPv4Addresses(const std::string& csName,
+                              std::vector<std::array<uint8_t, 4>>& addresses);
 
 // Formats 4 octets in memory order as "%d.%d.%d.%d" into the next of 12 rotating
 // buffers; a result stays valid for 12 further calls. User-interface thread only.

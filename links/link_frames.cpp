@@ -58,7 +58,9 @@ CapturedNPDU ParseIPv4(const uint8_t* pFrame, int iCaptured, uint16_t iPort) {
 
 CapturedNPDU ParseEthernet(const uint8_t* pFrame, int iCaptured, int iWireLength) {
     CapturedNPDU none;
-    if (iWireLength < kMinEthFrame || iWireLength > kMaxEthFrame) {
+    // Virtual links and software devices on the same host send frames shorter
+    // than 60 octets unpadded: the length field says where the NPDU ends.
+    if (iWireLength < kEthHeaderLength || iWireLength > kMaxEthFrame) {
         return none;
     }
     int iLengthField = ReadU16(pFrame + kEthTypeOffset);

@@ -39,7 +39,8 @@ struct CapturedNPDU {
 };
 
 // Picks the BACnet NPDU out of one captured Ethernet frame of iCaptured octets
-// (iWireLength on the wire). bIP / bEthernet say which links are active; iPort is
+// (iWireLength on the wire; a frame shorter than 60 octets is taken when its 802.3
+// length field fits inside it). bIP / bEthernet say which links are active; iPort is
 // the BACnet/IP port. An IPv4 frame is never looked at as a BACnet Ethernet frame.
 // kNone when the frame is no BACnet frame for an active link or does not fit.
 CapturedNPDU ParseCapturedFrame(const uint8_t* pFrame, int iCaptured, int iWireLength, bool bIP,

@@ -86,6 +86,7 @@ void COstrelEngine::OpenCaptureLink(bool bBACnetIPOpener) {
     }
     GetIPAddressOfDevice();
     GetMACAddressFromDevice();
+    m_OwnAddresses.Read(g_Options.csSelectedDeviceName, LinkClockMs());
     if (bBACnetIPOpener) {
         m_pUDPSocket->Close();
         m_pUDPSocket->SetDevice(StripRpcapPrefix(g_Options.csSelectedDeviceName));

@@ -7,8 +7,11 @@
 #include <pcap/pcap.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "bacnet/engine.h"
+#include "links/ipv4_reassembly.h"
+#include "links/own_addresses.h"
 #include "links/udp_socket.h"
 
 // The window timer whose tick runs the receive poll.
@@ -71,4 +74,6 @@ private:
     int ReadCapture(bool bIP, bool bEthernet);
 
     uint8_t m_cFrame[5120] = {};
+    CIPv4Reassembly m_Reassembly;
+    COwnIPv4Addresses m_OwnAddresses;  // every IPv4 address of the open adapter
 };

@@ -1,6 +1,7 @@
 // The one road in: the MS/TP receive queue, then every frame waiting on the
 // capture adapter, each NPDU handed to ProcessPacket2.
 #include <cstring>
+#include <vector>
 
 #include "bacnet/res_message.h"
 #include "core/options.h"
@@ -9,6 +10,15 @@
 #include "links/link_frames.h"
 #include "links/mstp_receive_queue.h"
 #include "links/ostrel_engine.h"
+#include "links/own_addresses.h"
+
+namespace {
+
+bool IsBroadcastOrMulticast(const uint8_t cIP[4]) {
+    return cIP[0] >= 224 || (cIP[0] == 255 && cIP[1] == 255 && cIP[2] == 255 && cIP[3] == 255);
+}
+
+}  // namespace
 
 void COstrelEngine::mstp_stack_call_back(const uint8_t* pData, uint16_t iLength, uint8_t cStation) {
     TraceEntry("COstrelDlg::mstp_stack_call_back()\n");
@@ -61,6 +71,7 @@ int COstrelEngine::ReadCapture(bool bIP, bool bEthernet) {
     // The frame is copied before it is processed: processing can show a box, the
     // box dispatches events, and an event can close or re-open the adapter.
     uint8_t cFrame[kCaptureSnapLength];
+    std::vector<uint8_t> reassembled;  // local: processing can run a nested poll
     while (!m_bClosing && m_pCapture != nullptr) {
         pcap_pkthdr* pHeader = nullptr;
         const u_char* pData = nullptr;
@@ -74,8 +85,19 @@ int COstrelEngine::ReadCapture(bool bIP, bool bEthernet) {
         }
         int iWire = pHeader->len > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(pHeader->len);
         memcpy(cFrame, pData, static_cast<size_t>(iCaptured));
+        uint8_t* pFrame = cFrame;
+        if (bIP && CIPv4Reassembly::IsUDPFragment(cFrame, iCaptured)) {
+            // An answer larger than one frame arrives in fragments: the last one
+            // completes it, the others wait in the reassembly.
+            if (!m_Reassembly.Add(cFrame, iCaptured, LinkClockMs(), reassembled)) {
+                continue;
+            }
+            pFrame = reassembled.data();
+            iCaptured = static_cast<int>(reassembled.size());
+            iWire = iCaptured;
+        }
 
-        CapturedNPDU npdu = ParseCapturedFrame(cFrame, iCaptured, iWire, bIP, bEthernet, iPort);
+        CapturedNPDU npdu = ParseCapturedFrame(pFrame, iCaptured, iWire, bIP, bEthernet, iPort);
         if (npdu.kind != FrameKind::kNone) {
             // The capture is promiscuous: the engine takes an answer only when it
             // was sent to this system.
@@ -83,7 +105,10 @@ int COstrelEngine::ReadCapture(bool bIP, bool bEthernet) {
             destination.pIP = npdu.pDestIP;
             destination.iPort = npdu.iDestPort;
             destination.pMAC = npdu.pDestMAC;
-            ProcessAddressedPacket(npdu.kind == FrameKind::kBACnetIP ? 0 : 1, cFrame + npdu.iOffset,
+            // An answer may be sent to any address the adapter holds now.
+            destination.bOwnIP = npdu.pDestIP != nullptr && !IsBroadcastOrMulticast(npdu.pDestIP) &&
+                                 m_OwnAddresses.Holds(npdu.pDestIP, LinkClockMs());
+            ProcessAddressedPacket(npdu.kind == FrameKind::kBACnetIP ? 0 : 1, pFrame + npdu.iOffset,
                                    npdu.iLength, npdu.pSourceIP, npdu.pSourceMAC, &destination);
             iCount++;
         } else {

@@ -55,8 +55,13 @@ TEST_F(ReceivePoll, IAmFromTheFarSideReachesProcessingOnBothLinks) {
         close(s);
     }
     ASSERT_TRUE(far.Send(EthIAm()));
-    PollFor(2);
-    ASSERT_EQ(engine->packets.size(), 2u);
+    // Virtual links and software devices send short frames unpadded: 34 octets.
+    Bytes unpadded = EthIAm();
+    unpadded.resize(17 + kIAm.size());
+    ASSERT_TRUE(far.Send(unpadded));
+    PollFor(3);
+    ASSERT_EQ(engine->packets.size(), 3u);
+    EXPECT_EQ(engine->packets[2].npdu, kIAm);
     const ProcessedPacket& ip = engine->packets[0];
     EXPECT_EQ(ip.iNetworkType, 0);
     EXPECT_EQ(ip.npdu, kIAm);

@@ -167,7 +167,9 @@ TEST(ParseCapturedFrame, MalformedFramesAreDropped) {
         return frame;
     };
     Bytes ethShortWire = EthFrame(kWhoIs);
-    ethShortWire.resize(59);
+    ethShortWire.resize(16);
+    Bytes ethUnpaddedCut = EthFrame(kWhoIs);
+    ethUnpaddedCut.resize(17 + kWhoIs.size() - 1);  // length field one past the frame
     Bytes ethLengthTooBig = EthFrame(kWhoIs);
     ethLengthTooBig[13] = 47;  // 60 - 14 + 1
     Bytes ethLengthBelow3 = EthFrame(kWhoIs);
@@ -190,13 +192,30 @@ TEST(ParseCapturedFrame, MalformedFramesAreDropped) {
         {"UDP length below 12", ipWith(14 + 20 + 5, 11), true, true},
         {"UDP length past the IPv4 datagram", ipWith(14 + 20 + 5, 0xF0), true, true},
         {"UDP length 12: empty NPDU", ipWith(14 + 20 + 5, 12), true, true},
-        {"Ethernet wire length below 60", ethShortWire, false, true},
+        {"Ethernet frame without its LLC octets", ethShortWire, false, true},
+        {"unpadded Ethernet frame shorter than its length field", ethUnpaddedCut, false, true},
         {"Ethernet length field past the capture", ethLengthTooBig, false, true},
         {"Ethernet length field below 3", ethLengthBelow3, false, true},
         {"Ethernet length field 3: empty NPDU", ethLengthEmpty, false, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Parse(c.frame, c.ip, c.eth).kind, FrameKind::kNone) << c.name;
+    }
+}
+
+// Virtual links and software devices on the same host do not pad to 60 octets:
+// an I-Am of 34 octets and a Simple-ACK of 21 arrive as they are, padding may follow.
+TEST(ParseCapturedFrame, UnpaddedEthernetFrameIsTaken) {
+    const Bytes simpleAck = {0x01, 0x00, 0x20, 0x07};
+    for (const Bytes& npdu : {kIAm, simpleAck, kWhoIs}) {
+        Bytes frame = EthFrame(npdu);
+        for (size_t size : {17 + npdu.size(), 17 + npdu.size() + 3}) {
+            Bytes unpadded(frame.begin(), frame.begin() + static_cast<long>(size));
+            CapturedNPDU parsed = Parse(unpadded, false, true);
+            ASSERT_EQ(parsed.kind, FrameKind::kBACnetEthernet) << size << " octets";
+            EXPECT_EQ(parsed.iOffset, 17);
+            EXPECT_EQ(parsed.iLength, static_cast<int>(npdu.size()));
+        }
     }
 }
 

@@ -1,0 +1,45 @@
+// Reassembly of IPv4 fragments captured on the adapter. An answer larger than one
+// Ethernet frame leaves the device as fragments; the capture reads raw frames, so
+// the receive poll puts the datagram together itself. Bounded: a few datagrams in
+// flight, incomplete ones given up after a time-out, overlapping fragments and
+// datagrams larger than one BACnet/IP datagram dropped.
+#pragma once
+
+#include <bitset>
+#include <cstdint>
+#include <vector>
+
+class CIPv4Reassembly {
+public:
+    static constexpr int kMaxInFlight = 4;
+    static constexpr double kTimeoutMs = 3000;
+    // Largest IPv4 payload kept: the UDP header and one BVLC datagram of the socket.
+    static constexpr int kMaxPayload = 8 + 2024;
+
+    // True when the captured Ethernet frame carries an IPv4 fragment of a UDP
+    // datagram (more fragments follow, or its offset is not 0).
+    static bool IsUDPFragment(const uint8_t* pFrame, int iCaptured);
+
+    // Takes one captured frame for which IsUDPFragment holds, at fNowMs. True when
+    // it completed a datagram: frame then holds an unfragmented Ethernet/IPv4 frame
+    // (the first fragment's Ethernet and IPv4 headers without options, the whole
+    // payload) that ParseCapturedFrame reads.
+    bool Add(const uint8_t* pFrame, int iCaptured, double fNowMs, std::vector<uint8_t>& frame);
+
+    int InFlight() const { return static_cast<int>(m_Datagrams.size()); }
+
+private:
+    struct Datagram {
+        uint8_t cSource[4];
+        uint8_t cDestination[4];
+        uint16_t iID;
+        double fStartedMs;
+        std::vector<uint8_t> header;  // Ethernet and IPv4 header of the first fragment
+        uint8_t cPayload[kMaxPayload];
+        std::bitset<(kMaxPayload + 7) / 8> blocks;  // 8-octet blocks received
+        int iTotal;                                 // payload length, -1 until the last fragment
+    };
+    void DropExpired(double fNowMs);
+
+    std::vector<Datagram> m_Datagrams;
+};
