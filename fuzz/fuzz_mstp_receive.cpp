@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CMSTPStack node(&line);
     node.SetLogSink([](unsigned, const std::string&) {});
     auto check = [](const uint8_t*, uint16_t iLength, uint8_t) {
-        if (iLength > 510)
+        if (iLength > 1476)
             abort();
     };
     if (!node.ConnectInline(check, 1, 38400, 3))

@@ -14,6 +14,66 @@ uint16_t CalcDataCRC(uint8_t cDataValue, uint16_t iCrcValue) {
                                  (crcLow >> 4) ^ (crcLow & 0x0F) ^ ((crcLow & 0x0F) << 7));
 }
 
+uint32_t CalcCRC32K(uint8_t cDataValue, uint32_t iCrcValue) {
+    uint32_t crc = iCrcValue ^ cDataValue;
+    for (int bit = 0; bit < 8; bit++) {
+        crc = (crc & 1) ? (crc >> 1) ^ 0xEB31D82Eu : crc >> 1;
+    }
+    return crc;
+}
+
+int COBSDecode(const uint8_t* pEncoded, int iLength, uint8_t* pOut, int iMax) {
+    constexpr uint8_t kMask = 0x55;
+    int read = 0;
+    int written = 0;
+    while (read < iLength) {
+        const int code = pEncoded[read] ^ kMask;
+        if (code == 0 || read + code > iLength) {
+            return -1;
+        }
+        read++;
+        for (int i = 1; i < code; i++) {
+            if (written >= iMax) {
+                return -1;
+            }
+            pOut[written++] = pEncoded[read++] ^ kMask;
+        }
+        // Each block ends in the zero it stands for, except a full block of 254
+        // octets and the last block.
+        if (code != 0xFF && read < iLength) {
+            if (written >= iMax) {
+                return -1;
+            }
+            pOut[written++] = 0;
+        }
+    }
+    return written;
+}
+
+int DecodeExtendedFrameData(const uint8_t* pEncoded, int iLength, uint8_t* pOut, int iMax) {
+    constexpr int kEncodedCRC = 5;
+    if (pEncoded == nullptr || iLength <= kEncodedCRC) {
+        return -1;
+    }
+    const int iData = iLength - kEncodedCRC;
+    // The CRC covers the encoded data as it crossed the line.
+    uint32_t crc = 0xFFFFFFFFu;
+    for (int i = 0; i < iData; i++) {
+        crc = CalcCRC32K(pEncoded[i], crc);
+    }
+    uint8_t cCRC[kEncodedCRC];
+    if (COBSDecode(pEncoded + iData, kEncodedCRC, cCRC, sizeof cCRC) != 4) {
+        return -1;
+    }
+    for (int i = 0; i < 4; i++) {
+        crc = CalcCRC32K(cCRC[i], crc);
+    }
+    if (crc != MSTP_CRC32K_RESIDUE) {
+        return -1;
+    }
+    return COBSDecode(pEncoded, iData, pOut, iMax);
+}
+
 size_t BuildMSTPFrame(uint8_t* buffer, uint8_t cFrameType, uint8_t cDestination, uint8_t cSource,
                       const uint8_t* data, uint16_t iLength) {
     const bool bWithData = data != nullptr && iLength >= 1 && iLength <= MSTP_MAX_SEND_DATA;

@@ -50,7 +50,8 @@ void CMSTPStack::MasterIdle() {
     // ReceivedUnwantedFrame
     if ((!bForUs && !bBroadcast) ||
         (bBroadcast && (FrameType == FRAME_TYPE_TOKEN || FrameType == FRAME_TYPE_TEST_REQUEST ||
-                        FrameType == FRAME_TYPE_BACNET_DATA_EXPECTING_REPLY))) {
+                        FrameType == FRAME_TYPE_BACNET_DATA_EXPECTING_REPLY ||
+                        FrameType == FRAME_TYPE_BACNET_EXTENDED_DATA_EXPECTING_REPLY))) {
         LogText("MSTP.Error. ReceivedUnwantedFrame - an unexpected or unwanted frame was received");
         LogText("   DestinationAddress=[%02X]", DestinationAddress);
         LogText("   TS                =[%02X]", TS);
@@ -72,6 +73,7 @@ void CMSTPStack::MasterIdle() {
             }
             break;
         case FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY:  // ReceivedDataNoReply
+        case FRAME_TYPE_BACNET_EXTENDED_DATA_NOT_EXPECTING_REPLY:
         case FRAME_TYPE_TEST_RESPONSE:
             if (pfnCallback) {
                 pfnCallback(InputBuffer, DataLength, SourceAddress);
@@ -80,6 +82,7 @@ void CMSTPStack::MasterIdle() {
             return;
         case FRAME_TYPE_TEST_REQUEST:  // ReceivedDataNeedingReply
         case FRAME_TYPE_BACNET_DATA_EXPECTING_REPLY:
+        case FRAME_TYPE_BACNET_EXTENDED_DATA_EXPECTING_REPLY:
             LogText("MSTP.ReceivedDataNeedingReply");
             ReceivedValidFrame = false;
             MasterState = MSTPMasterState::ANSWER_DATA_REQUEST;

@@ -3,8 +3,9 @@
 
 #include <cstdint>
 
+// Received NPDUs reach 1476 octets (extended frames); sent ones stay within 499.
 struct MSTPPacket {
-    uint8_t cData[510];
+    uint8_t cData[1476];
     uint16_t iLength;     // octets of cData in use
     uint8_t cMACAddress;  // source station (receive queue) or destination (send queue)
 };

@@ -51,6 +51,7 @@ uint8_t CMSTPStack::GetByte() {
     QueuedOctets = static_cast<uint32_t>(queued - 1);
     if (DataAvailable) {
         m_bOctetRead = true;
+        m_iOctetsRead++;
     }
     return DataAvailable ? octet : 0;
 }
@@ -61,15 +62,36 @@ void CMSTPStack::PollReceive() {
     }
     int queued = m_pLine->BytesWaiting();
     QueuedOctets = static_cast<uint32_t>(queued > 0 ? queued : 0);
+    m_bBacklog = false;
     if (queued > 0) {
-        DataAvailable = true;
-        ResetSilence();
-        ReceiveFrameFSM();
-        if (ReceivedValidFrame && DestinationAddress != TS &&
-            DestinationAddress != MSTP_BROADCAST_ADDRESS) {
-            ReceivedValidFrame = false;
-            ReceiveState = MSTPReceiveState::IDLE;
-            return;
+        // Every octet waiting is read, up to the end of a frame, so a burst
+        // delivered while the worker slept (USB adapters deliver in bursts) is
+        // not left to pile up. While the master-node machine has not yet taken
+        // the last frame, one octet only, as its flags still describe that frame.
+        const bool bFramePending = ReceivedValidFrame;
+        int iRead = 0;
+        while (QueuedOctets > 0 && !m_bStop) {
+            if (iRead == kMaxOctetsPerPass) {
+                m_bBacklog = true;
+                break;
+            }
+            DataAvailable = true;
+            ResetSilence();
+            const uint32_t iOctetsBefore = m_iOctetsRead;
+            ReceiveFrameFSM();
+            iRead++;
+            if (m_iOctetsRead == iOctetsBefore || bFramePending) {
+                break;  // nothing could be read, or one octet only
+            }
+            if (ReceivedValidFrame && DestinationAddress != TS &&
+                DestinationAddress != MSTP_BROADCAST_ADDRESS) {
+                ReceivedValidFrame = false;
+                ReceiveState = MSTPReceiveState::IDLE;
+                continue;
+            }
+            if (ReceivedValidFrame || ReceivedInvalidFrame) {
+                break;
+            }
         }
     } else {
         DataAvailable = false;
@@ -84,8 +106,37 @@ void CMSTPStack::PollReceive() {
     if (ReceivedInvalidFrame) {
         Log(354);
         ReceivedInvalidFrame = false;
-        ReceiveState = MSTPReceiveState::IDLE;
+        // A frame too long for the node goes on skipping its data.
+        if (ReceiveState != MSTPReceiveState::SKIP_DATA) {
+            ReceiveState = MSTPReceiveState::IDLE;
+        }
     }
+}
+
+int32_t CMSTPStack::MaxDataLength(uint8_t cFrameType) const {
+    // An extended frame's length field counts its encoded octets less 2.
+    return IsCOBSFrameType(cFrameType) ? MSTP_MAX_COBS_ENCODED - 2 : InputBufferSize;
+}
+
+void CMSTPStack::ReceiveExtendedData() {
+    // The encoded data and its encoded CRC-32K: the length field plus 2 octets,
+    // at most MSTP_MAX_COBS_ENCODED (checked with the header).
+    InputBuffer[Index] = DataRegister;
+    if (Index < DataLength + 1u) {
+        Index++;
+        return;
+    }
+    ReceiveState = MSTPReceiveState::IDLE;
+    uint8_t decoded[MSTP_MAX_EXTENDED_DATA];
+    int iLength = DecodeExtendedFrameData(InputBuffer, DataLength + 2, decoded, sizeof decoded);
+    if (iLength <= 0) {
+        LogText("MSTP.BadCRC, extended frame, DataLength=[%d]", static_cast<int>(DataLength));
+        ReceivedInvalidFrame = true;
+        return;
+    }
+    memcpy(InputBuffer, decoded, static_cast<size_t>(iLength));
+    DataLength = static_cast<uint16_t>(iLength);
+    ReceivedValidFrame = true;
 }
 
 void CMSTPStack::ReceiveFrameFSM() {
@@ -160,8 +211,16 @@ void CMSTPStack::ReceiveFrameFSM() {
                             Index = 0;
                             ReceiveState = MSTPReceiveState::SKIP_DATA;
                         }
-                    } else if (DataLength > InputBufferSize) {
+                    } else if (DataLength > MaxDataLength(FrameType)) {
+                        // Its data is skipped like that of a frame for another
+                        // station, so that nothing inside it is taken for a frame.
                         Log(358, static_cast<int>(DataLength));
+                        ReceivedInvalidFrame = true;
+                        Index = 0;
+                        ReceiveState = MSTPReceiveState::SKIP_DATA;
+                    } else if (DataLength == 0 && IsCOBSFrameType(FrameType)) {
+                        LogText("MSTP.Error. Extended frame without data, FrameType=[%02X]",
+                                FrameType);
                         ReceivedInvalidFrame = true;
                     } else if (DataLength == 0) {
                         ReceivedValidFrame = true;
@@ -177,6 +236,10 @@ void CMSTPStack::ReceiveFrameFSM() {
 
         case MSTPReceiveState::DATA:
             consumed();
+            if (IsCOBSFrameType(FrameType)) {
+                ReceiveExtendedData();
+                break;
+            }
             DataCRC = CalcDataCRC(DataRegister, DataCRC);
             if (Index < DataLength) {
                 InputBuffer[Index] = DataRegister;  // DataLength is at most 510

@@ -10,7 +10,7 @@
 
 class CMSTPReceiveQueue {
 public:
-    // Appends one record; at most 510 octets are kept. Any thread.
+    // Appends one record; at most 1476 octets are kept. Any thread.
     void Push(const uint8_t* pData, uint16_t iLength, uint8_t cStation);
     // Takes the first record; false when the queue is empty. Any thread.
     bool Pop(MSTPPacket& packet);

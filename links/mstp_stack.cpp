@@ -270,9 +270,16 @@ double CMSTPStack::MsToNextTimeout() const {
 
 void CMSTPStack::RunPass() {
     m_bOctetRead = false;
-    PollReceive();
-    MasterNodeFSM();
-    if (QueuedOctets > 510) {
+    // Each frame read is taken by the master-node machine before the next one
+    // is read; the pass goes on while octets wait, up to kMaxFramesPerPass frames.
+    for (int iFrame = 0; iFrame < kMaxFramesPerPass; iFrame++) {
+        PollReceive();
+        MasterNodeFSM();
+        if (!bConnected || m_bStop || m_bBacklog || QueuedOctets == 0 || ReceivedValidFrame) {
+            break;
+        }
+    }
+    if (m_bBacklog && QueuedOctets > 510) {
         Log(349, static_cast<int>(QueuedOctets));
         Reconnect();
     }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "links/com_port.h"
+#include "links/mstp_frame.h"
 #include "links/mstp_line.h"
 #include "links/mstp_packet.h"
 
@@ -36,8 +37,9 @@ constexpr uint8_t MSTP_NEXT_FRAME_NONE = 0xFF;
 constexpr uint8_t MSTP_NEXT_FRAME_QUEUED = 0xFE;
 constexpr uint8_t MSTP_MAX_MASTER_ADDRESS = 127;
 
-// The worker runs pass after pass: at most one received octet through the
-// receive machine, then one step of the master-node machine. While no octet is
+// The worker runs pass after pass: the octets waiting at the port through the
+// receive machine up to the end of a frame, then one step of the master-node
+// machine, again while octets wait (see RunPass). While no octet is
 // waiting and the master-node machine waits for a timer, the pass sleeps on the
 // port until an octet arrives or the timer is due (at most kMaxIdleWaitMs), so
 // the node keeps its timings without spinning.
@@ -82,7 +84,9 @@ public:
     uint8_t SourceAddress = 0;
     uint16_t DataLength = 0;
     uint16_t DataCRC = 0xFFFF;
-    uint8_t InputBuffer[512] = {};
+    // Holds the encoded data of an extended frame; a valid frame leaves its
+    // decoded NPDU here.
+    uint8_t InputBuffer[MSTP_MAX_COBS_ENCODED] = {};
     int32_t InputBufferSize = 510;
     uint32_t EventCount = 0;
     uint32_t Index = 0;
@@ -139,6 +143,10 @@ public:
     double FrameAbortMs() const;
     // Longest idle wait of one worker pass; bounds how fast Disconnect is seen.
     static constexpr double kMaxIdleWaitMs = 20;
+    // A pass reads every octet waiting, at most this many; more than 510 still
+    // waiting after that is a backlog the node reconnects on.
+    static constexpr int kMaxOctetsPerPass = 2048;
+    static constexpr int kMaxFramesPerPass = 64;
 
 private:
     void ResetNode(int iPort, int iBaud);
@@ -152,6 +160,8 @@ private:
     void LogText(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void Emit(unsigned id, const std::string& text);
 
+    int32_t MaxDataLength(uint8_t cFrameType) const;
+    void ReceiveExtendedData();
     void MasterIdle();
     void MasterUseToken();
     void MasterAnswerDataRequest();
@@ -170,6 +180,8 @@ private:
     double m_fLastLapMs = 0;
     double m_fTransmitEndMs = 0;  // when the last frame written will have left the port
     bool m_bOctetRead = false;    // GetByte delivered an octet in this pass
+    uint32_t m_iOctetsRead = 0;   // octets GetByte delivered since connecting
+    bool m_bBacklog = false;      // the last receive step stopped at kMaxOctetsPerPass
     bool m_bWriteFailed = false;  // the last frame was not written whole
     MSTPLogSink m_LogSink;
 };

@@ -51,7 +51,7 @@ bool COstrelEngine::IsMSTPConnected() const {
 }
 
 void COstrelEngine::QueueMSTP(uint8_t cStation, const uint8_t* pNPDU, int iLength) {
-    // The node refuses more than 510 octets with its own message.
+    // The node refuses more than 499 octets with its own message.
     g_MSTPStack.SendPacket(cStation, pNPDU, static_cast<uint16_t>(iLength));
 }
 

@@ -71,6 +71,75 @@ inline Octets Encode(uint8_t type, uint8_t destination, uint8_t source, const Oc
     return frame;
 }
 
+inline uint32_t Crc32KBitwise(uint32_t crc, uint8_t octet) {
+    crc ^= octet;
+    for (int bit = 0; bit < 8; bit++) {
+        crc = (crc & 1) ? (crc >> 1) ^ 0xEB31D82Eu : crc >> 1;
+    }
+    return crc;
+}
+
+// COBS (consistent overhead byte stuffing) with every output octet XORed with
+// 0x55, as extended frames carry their data: a code octet gives the distance to
+// the next zero; a block of 254 non-zero octets has no zero after it.
+inline Octets CobsEncode(const Octets& data) {
+    Octets out(1, 0);
+    size_t codeAt = 0;
+    uint8_t code = 1;
+    uint8_t lastCode = 0;
+    for (uint8_t octet : data) {
+        if (octet != 0) {
+            out.push_back(octet ^ 0x55);
+            if (++code != 0xFF) {
+                continue;
+            }
+        }
+        lastCode = code;
+        out[codeAt] = code ^ 0x55;
+        codeAt = out.size();
+        out.push_back(0);
+        code = 1;
+    }
+    if (lastCode == 0xFF && code == 1) {
+        out.pop_back();  // the data ends with a full block: no code octet after it
+    } else {
+        out[codeAt] = code ^ 0x55;
+    }
+    return out;
+}
+
+// An extended data frame (type 32 or 33): the data COBS-encoded, then its CRC-32K
+// (over the encoded data, ones' complement, least significant octet first)
+// COBS-encoded; the length field holds the encoded size less 2.
+inline Octets EncodeExtended(uint8_t type, uint8_t destination, uint8_t source,
+                             const Octets& data) {
+    Octets encoded = CobsEncode(data);
+    uint32_t crc = 0xFFFFFFFFu;
+    for (uint8_t octet : encoded) {
+        crc = Crc32KBitwise(crc, octet);
+    }
+    crc = ~crc;
+    Octets crcOctets = {static_cast<uint8_t>(crc), static_cast<uint8_t>(crc >> 8),
+                        static_cast<uint8_t>(crc >> 16), static_cast<uint8_t>(crc >> 24)};
+    Octets encodedCrc = CobsEncode(crcOctets);
+    encoded.insert(encoded.end(), encodedCrc.begin(), encodedCrc.end());
+    const size_t length = encoded.size() - 2;
+    Octets frame = {0x55,
+                    0xFF,
+                    type,
+                    destination,
+                    source,
+                    static_cast<uint8_t>(length >> 8),
+                    static_cast<uint8_t>(length & 0xFF)};
+    uint8_t crc8 = 0xFF;
+    for (int i = 2; i < 7; i++) {
+        crc8 = HeaderCrcBitwise(crc8, frame[i]);
+    }
+    frame.push_back(static_cast<uint8_t>(~crc8));
+    frame.insert(frame.end(), encoded.begin(), encoded.end());
+    return frame;
+}
+
 // Reads frames from a file descriptor: preamble 55 FF, header, header CRC, and
 // data with its CRC. Frames with a bad check sequence are skipped.
 class FrameReader {
@@ -207,7 +276,8 @@ public:
     }
     void Queue(uint8_t type, uint8_t destination, const Octets& data) {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_outbox.push_back(Encode(type, destination, TS, data));
+        m_outbox.push_back(type >= 32 && type <= 127 ? EncodeExtended(type, destination, TS, data)
+                                                     : Encode(type, destination, TS, data));
     }
     std::vector<Frame> Received() {
         std::lock_guard<std::mutex> lock(m_lock);

@@ -72,6 +72,13 @@ TEST(MSTPReceive, FramesAndFaults) {
     for (size_t i = 0; i < big.size(); i++) {
         big[i] = static_cast<uint8_t>(i * 7);
     }
+    // A frame too long for the node: its data, a frame for this station inside,
+    // is skipped whole.
+    Octets tooLong = HeaderOnly(6, 5, 3, 511);
+    Octets inside = peer::Encode(6, 5, 3, {1, 2, 3});
+    Octets tooLongData(513, 0x00);
+    std::copy(inside.begin(), inside.end(), tooLongData.begin() + 100);
+    tooLong = Concat(tooLong, tooLongData);
     struct Case {
         const char* name;
         Octets octets;
@@ -89,7 +96,7 @@ TEST(MSTPReceive, FramesAndFaults) {
         {"bad data CRC", badData, false, 3, {354}, {"MSTP.BadCRC, DataCRC=["}},
         {"frame for station 7", peer::Encode(0, 7, 3), false, 0, {}, {}},
         {"data frame for station 7", peer::Encode(6, 7, 3, {1, 2, 3}), false, 3, {}, {}},
-        {"header announcing 511 octets", HeaderOnly(6, 5, 3, 511), false, 511, {358, 354}, {}},
+        {"511 data octets, a frame inside them", tooLong, false, 511, {358, 354}, {}},
         {"repeated preamble",
          Concat({0x55}, peer::Encode(0, 5, 3)),
          true,
@@ -209,4 +216,82 @@ TEST(MSTPReceive, DataOfAFrameForAnotherStationIsSkipped) {
     // The frame that follows is received.
     f.Receive(inner);
     EXPECT_EQ(f.node.MasterState, MSTPMasterState::USE_TOKEN);
+}
+
+// Devices answer reads of more than 501 octets with extended frames: data
+// COBS-encoded with a CRC-32K, up to the 1476 octets our requests advertise.
+TEST(MSTPReceive, ExtendedFramesAreDecodedAndChecked) {
+    auto pattern = [](size_t size, bool zeros) {
+        Octets data(size);
+        for (size_t i = 0; i < size; i++) {
+            data[i] = static_cast<uint8_t>(zeros ? i * 7 : 1 + i % 255);
+        }
+        return data;
+    };
+    const Octets withZeros = pattern(502, true);
+    const Octets largest = pattern(1476, false);
+    const Octets twoFullBlocks(508, 0x55);
+    Octets badCRC = peer::EncodeExtended(33, 5, 3, withZeros);
+    badCRC[20] ^= 0x01;
+    Octets broken = peer::EncodeExtended(33, 5, 3, withZeros);
+    broken[8] = 0x55;  // code 0 after the mask
+    struct Case {
+        const char* name;
+        Octets octets;
+        Octets npdu;  // delivered NPDU, empty when none
+        std::vector<unsigned> ids;
+    } cases[] = {
+        {"502 octets with zeros", peer::EncodeExtended(33, 5, 3, withZeros), withZeros, {}},
+        {"1476 octets", peer::EncodeExtended(33, 5, 3, largest), largest, {}},
+        {"two full blocks", peer::EncodeExtended(33, 5, 3, twoFullBlocks), twoFullBlocks, {}},
+        {"broadcast, 20 octets",
+         peer::EncodeExtended(33, 255, 3, pattern(20, true)),
+         pattern(20, true),
+         {}},
+        {"check fails", badCRC, {}, {354}},
+        {"encoding broken", broken, {}, {354}},
+        {"1477 octets", peer::EncodeExtended(33, 5, 3, pattern(1477, false)), {}, {358, 354}},
+        {"for station 7", peer::EncodeExtended(33, 7, 3, largest), {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeNode f(5);
+        f.Receive(Concat(c.octets, peer::Encode(0, 9, 3)));  // a token between others follows
+        if (c.npdu.empty()) {
+            EXPECT_TRUE(f.delivered.empty());
+        } else {
+            ASSERT_EQ(f.delivered.size(), 1u);
+            EXPECT_EQ(f.delivered[0].first, c.npdu);
+            EXPECT_EQ(f.delivered[0].second, 3);
+        }
+        EXPECT_EQ(f.node.ReceiveState, MSTPReceiveState::IDLE);
+        std::vector<unsigned> ids;
+        for (const auto& entry : f.log) {
+            if (entry.first == 354 || entry.first == 358) {
+                ids.push_back(entry.first);
+            }
+        }
+        EXPECT_EQ(ids, c.ids);
+    }
+}
+
+// A USB adapter delivers what arrived while the worker slept in one burst: a
+// burst of more than 510 octets is read in the pass, not taken as a backlog.
+TEST(MSTPReceive, ABurstLongerThanABacklogIsReadInOnePass) {
+    FakeNode f(5);
+    Octets large(1200);
+    for (size_t i = 0; i < large.size(); i++) {
+        large[i] = static_cast<uint8_t>(i * 13);
+    }
+    f.line.Feed(
+        Concat(Concat(peer::Encode(6, 5, 3, {1, 2, 3}), peer::EncodeExtended(33, 5, 4, large)),
+               peer::Encode(6, 5, 3, {4, 5})));
+    f.node.RunPass();
+    EXPECT_TRUE(f.line.input.empty());
+    EXPECT_EQ(f.node.iReconnectCount, 0);
+    EXPECT_FALSE(f.Logged(349));
+    ASSERT_EQ(f.delivered.size(), 3u);
+    EXPECT_EQ(f.delivered[0].first, Octets({1, 2, 3}));
+    EXPECT_EQ(f.delivered[1].first, large);
+    EXPECT_EQ(f.delivered[2].first, Octets({4, 5}));
 }

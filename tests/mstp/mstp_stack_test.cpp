@@ -165,7 +165,8 @@ TEST(MSTPConnect, Failures) {
 TEST(MSTPConnect, BacklogReconnectsAndEmptiesTheSendQueue) {
     FakeNode f(5);
     ASSERT_TRUE(f.node.SendPacket(7, kWhoIs.data(), 8));
-    f.line.Feed(Octets(512, 0x00));
+    // A pass reads what waits up to its limit; 511 octets left after that are a backlog.
+    f.line.Feed(Octets(CMSTPStack::kMaxOctetsPerPass + 511, 0x00));
     f.node.RunPass();
     ASSERT_EQ(f.log.size(), 2u);
     EXPECT_EQ(f.log[0].first, 349u);
@@ -309,6 +310,26 @@ TEST_F(MSTPLine, PassesTheTokenWithAPeerMasterAndExchangesData) {
     EXPECT_LE(answers[answers.size() / 2], 15);
 }
 
+// A peer master answers with an extended frame of the largest APDU our requests
+// advertise; the node delivers it whole.
+TEST_F(MSTPLine, ExtendedFrameOfAPeerMasterIsDelivered) {
+    peer::Master peer(pty.master, 1, 7);
+    ASSERT_TRUE(Connect(3));
+    peer.Start();
+    Octets apdu(1476);
+    for (size_t i = 0; i < apdu.size(); i++) {
+        apdu[i] = static_cast<uint8_t>(i * 31);
+    }
+    peer.Queue(FRAME_TYPE_BACNET_EXTENDED_DATA_NOT_EXPECTING_REPLY, 3, apdu);
+    peer.Queue(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, 3, kBinary);
+    ASSERT_TRUE(got.WaitDelivered(2, 5000));
+    peer.Stop();
+    std::lock_guard<std::mutex> guard(got.lock);
+    EXPECT_EQ(got.delivered[0], std::make_pair(apdu, uint8_t{1}));
+    EXPECT_EQ(got.delivered[1], std::make_pair(kBinary, uint8_t{1}));
+    EXPECT_EQ(node.iReconnectCount, 0);
+}
+
 TEST_F(MSTPLine, BadFramesAreDroppedAndTheNextGoodOneDelivered) {
     ASSERT_TRUE(Connect(3));
     Octets badHeader = peer::Encode(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, 3, 1, {1, 2});
@@ -321,6 +342,11 @@ TEST_F(MSTPLine, BadFramesAreDroppedAndTheNextGoodOneDelivered) {
         crc = peer::HeaderCrcBitwise(crc, tooLong[i]);
     }
     tooLong.push_back(static_cast<uint8_t>(~crc));
+    // Its data (and CRC) are skipped, a frame for this station inside them too.
+    Octets inside = peer::Encode(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, 3, 1, {6, 6});
+    Octets tooLongData(514, 0x00);
+    std::copy(inside.begin(), inside.end(), tooLongData.begin() + 40);
+    tooLong.insert(tooLong.end(), tooLongData.begin(), tooLongData.end());
     Octets stream = {0x00, 0x03, 0x0A, 0x0D, 0x11, 0x13, 0x7F, 0xFF};  // line noise
     for (const Octets& part :
          {badHeader, badData, tooLong,

@@ -9,18 +9,18 @@
 
 TEST(MSTPReceiveQueue, KeepsOrderAndNeverMoreOctetsThanTheRecordHolds) {
     CMSTPReceiveQueue queue;
-    std::vector<uint8_t> big(600, 0xAB);
-    queue.Push(big.data(), 510, 1);
-    queue.Push(big.data(), 600, 2);
+    std::vector<uint8_t> big(1500, 0xAB);
+    queue.Push(big.data(), 1476, 1);  // the largest NPDU of an extended frame
+    queue.Push(big.data(), 1500, 2);
     const uint8_t small[3] = {1, 2, 3};
     queue.Push(small, 3, 3);
     MSTPPacket packet;
     ASSERT_TRUE(queue.Pop(packet));
-    EXPECT_EQ(packet.iLength, 510);
+    EXPECT_EQ(packet.iLength, 1476);
     EXPECT_EQ(packet.cMACAddress, 1);
-    EXPECT_EQ(packet.cData[509], 0xAB);
+    EXPECT_EQ(packet.cData[1475], 0xAB);
     ASSERT_TRUE(queue.Pop(packet));
-    EXPECT_EQ(packet.iLength, 510);
+    EXPECT_EQ(packet.iLength, 1476);
     EXPECT_EQ(packet.cMACAddress, 2);
     ASSERT_TRUE(queue.Pop(packet));
     EXPECT_EQ(packet.iLength, 3);
