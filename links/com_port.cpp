@@ -88,6 +88,17 @@ bool CComPort::Open(int iPort, int iBaudRate, char cParity, int iDataBits, int i
         ::close(fd);
         return false;
     }
+    // flock binds only programs that ask for it: with TIOCEXCL the line refuses
+    // every further open (a terminal, a modem probe) that would share its octets.
+    if (ioctl(fd, TIOCEXCL) != 0) {
+        ::close(fd);
+        return false;
+    }
+    auto fail = [fd] {
+        ioctl(fd, TIOCNXCL);
+        ::close(fd);
+        return false;
+    };
     cfmakeraw(&tio);
     tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
     static const tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
@@ -103,14 +114,12 @@ bool CComPort::Open(int iPort, int iBaudRate, char cParity, int iDataBits, int i
     tio.c_cc[VTIME] = 0;
     if (cfsetispeed(&tio, speed) != 0 || cfsetospeed(&tio, speed) != 0 ||
         tcsetattr(fd, TCSANOW, &tio) != 0) {
-        ::close(fd);
-        return false;
+        return fail();
     }
     // tcsetattr succeeds when any one setting took; check the speed took.
     termios check;
     if (tcgetattr(fd, &check) != 0 || cfgetospeed(&check) != speed) {
-        ::close(fd);
-        return false;
+        return fail();
     }
     tcflush(fd, TCIOFLUSH);
     m_bCancelWrites = false;
@@ -124,7 +133,8 @@ void CComPort::Close() {
         return;
     }
     m_bOpen = false;
-    ::close(m_fd);  // also releases the flock
+    ioctl(m_fd, TIOCNXCL);  // the line stays exclusive while another descriptor holds it
+    ::close(m_fd);          // also releases the flock
     m_fd = -1;
 }
 

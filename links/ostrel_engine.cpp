@@ -82,6 +82,7 @@ void COstrelEngine::OpenCaptureLink(bool bBACnetIPOpener) {
         if (m_pWindow != nullptr) {
             m_pWindow->LockingFYIMessageBox(kFYICannotOpenAdapter, true);
         }
+        KeepReceivePollForOpenLinks();
         return;
     }
     GetIPAddressOfDevice();
@@ -95,6 +96,12 @@ void COstrelEngine::OpenCaptureLink(bool bBACnetIPOpener) {
         }
     }
     if (m_pWindow != nullptr) {
+        m_pWindow->SetTimer(kReceivePollTimer, g_Options.lCheckForResponseTime);
+    }
+}
+
+void COstrelEngine::KeepReceivePollForOpenLinks() {
+    if (m_pWindow != nullptr && (m_pCapture != nullptr || IsMSTPConnected())) {
         m_pWindow->SetTimer(kReceivePollTimer, g_Options.lCheckForResponseTime);
     }
 }

@@ -65,6 +65,8 @@ public:
 
 private:
     void OpenCaptureLink(bool bBACnetIPOpener);
+    // After an opener failed: the receive poll runs on while another link is open.
+    void KeepReceivePollForOpenLinks();
     // The MS/TP node's state, as the send path and the receive poll need it.
     bool IsMSTPConnected() const;
     void QueueMSTP(uint8_t cStation, const uint8_t* pNPDU, int iLength);

@@ -1,8 +1,10 @@
 // The engine's side of the MS/TP node, and the send path's entry for a device.
 #include <cstring>
 
+#include "bacnet/packet_processing.h"
 #include "bacnet/res_message.h"
 #include "core/options.h"
+#include "core/strings.h"
 #include "core/trace.h"
 #include "links/mstp_receive_queue.h"
 #include "links/mstp_stack.h"
@@ -11,6 +13,8 @@
 namespace {
 
 constexpr int kFYICannotOpenSerialPort = 334;
+constexpr int kMessageNotAMasterStation = 815;
+constexpr int kSettingsPageMSTP = 8;
 
 }  // namespace
 
@@ -40,10 +44,30 @@ void COstrelEngine::OpenMSTP() {
     }
     LogResMessage(214, g_Options.MSTP_comm_port, g_Options.MSTP_baud,
                   static_cast<unsigned>(g_Options.MSTP_mac_address));
-    if (m_pWindow != nullptr) {
-        m_pWindow->LockingFYIMessageBox(kFYICannotOpenSerialPort, true);
+    KeepReceivePollForOpenLinks();
+    if (g_Options.MSTP_mac_address <= MSTP_MAX_MASTER_ADDRESS) {
+        if (m_pWindow != nullptr) {
+            m_pWindow->LockingFYIMessageBox(kFYICannotOpenSerialPort, true);
+        }
+        g_Options.bEnabledBACnetMSTP = false;
+        return;
     }
     g_Options.bEnabledBACnetMSTP = false;
+    if (m_pWindow == nullptr) {
+        return;
+    }
+    // The port is fine: the node refuses a station address that is no master's.
+    FYIBoxRequest box;
+    box.iRID = kFYICannotOpenSerialPort;
+    box.sMessage =
+        FormatRes(kMessageNotAMasterStation, static_cast<int>(g_Options.MSTP_mac_address));
+    box.bShowLeft = true;
+    box.sLeft = LoadResString(230);
+    box.sOK = LoadResString(282);
+    box.iCancelResult = 0;
+    if (m_pWindow->ShowFYIBox(box) < 0) {
+        m_pWindow->OpenSettings(kSettingsPageMSTP);
+    }
 }
 
 bool COstrelEngine::IsMSTPConnected() const {

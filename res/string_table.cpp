@@ -593,6 +593,7 @@ constexpr StringTableEntry kStringTable[] = {
     {802, "vt_session_already_closed"},
     {803, "vt_session_termination_failure"},
     {804, "write_access_denied"},
+    {815, "Can not use the MSTP station address\r\n\r\nThe MSTP station address in the network settings is %d. Ostrel is a master node on the BACnet MSTP network, so its station address must be between 0 and 127.\r\n\r\nThe BACnet MSTP network has been disabled. Click the options button below to choose a station address from 0 to 127, then enable the BACnet MSTP network again in the network settings."},
     {829, "True"},
     {830, "False"},
     {879, "Operational"},

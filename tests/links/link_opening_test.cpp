@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include "links/capture_adapter.h"
+#include "links/mstp_receive_queue.h"
+#include "links/mstp_stack.h"
 #include "links_fixture.h"
 
 using LinkOpening = LinksNetnsTest;
@@ -120,4 +122,40 @@ TEST_F(LinkOpening, LinkSocketsAreNotInheritedByStartedPrograms) {
     ASSERT_GE(iCapture, 0);
     EXPECT_NE(fcntl(iCapture, F_GETFD) & FD_CLOEXEC, 0);
     EXPECT_NE(fcntl(engine->m_pUDPSocket->GetDescriptor(), F_GETFD) & FD_CLOEXEC, 0);
+}
+
+// The receive poll runs while any link is open: an opener that fails does not
+// stop it for the link that is open, or MS/TP frames would only be read inside
+// waits and the queue could overflow.
+TEST_F(LinkOpening, AFailingOpenerKeepsTheReceivePollForTheOpenLink) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    setenv("OSTREL_COM44", ptsname(master), 1);
+    g_Options.MSTP_comm_port = 44;
+    g_Options.MSTP_baud = 38400;
+    g_Options.MSTP_mac_address = 5;
+    g_Options.bEnabledBACnetMSTP = true;
+
+    // MS/TP connected, then the capture adapter fails to open.
+    engine->OpenMSTP();
+    ASSERT_TRUE(g_MSTPStack.bConnected);
+    g_Options.csSelectedDeviceName = "rpcap://no-such-adapter";
+    engine->OpenBACnetEthernet();
+    ASSERT_EQ(engine->m_pCapture, nullptr);
+    EXPECT_EQ(window.running.count(kReceivePollTimer), 1u);
+
+    // The capture adapter open, then the serial port fails to open.
+    g_Options.csSelectedDeviceName = "rpcap://" + rig.A().csInterface;
+    engine->OpenBACnetEthernet();
+    ASSERT_NE(engine->m_pCapture, nullptr);
+    g_Options.MSTP_comm_port = 0;  // no device
+    engine->OpenMSTP();
+    EXPECT_FALSE(g_MSTPStack.bConnected);
+    EXPECT_EQ(window.running.count(kReceivePollTimer), 1u);
+
+    g_MSTPStack.Disconnect();
+    g_MSTPReceiveQueue.Clear();
+    close(master);
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,14 +54,29 @@ public:
         fyi.push_back({iMessageID, bForced});
         return 1;
     }
-    void SetTimer(int iTimerID, int iPeriodMs) override { timers.push_back({iTimerID, iPeriodMs}); }
-    void KillTimer(int iTimerID) override { killed.push_back(iTimerID); }
+    int ShowFYIBox(const FYIBoxRequest& request) override {
+        boxes.push_back(request);
+        return iBoxAnswer;
+    }
+    void OpenSettings(int iPage) override { settingsPages.push_back(iPage); }
+    void SetTimer(int iTimerID, int iPeriodMs) override {
+        timers.push_back({iTimerID, iPeriodMs});
+        running.insert(iTimerID);
+    }
+    void KillTimer(int iTimerID) override {
+        killed.push_back(iTimerID);
+        running.erase(iTimerID);
+    }
 
     int iYields = 0;
     std::function<void()> onYield;
     std::vector<std::pair<int, bool>> fyi;
+    std::vector<FYIBoxRequest> boxes;
+    int iBoxAnswer = 0;
+    std::vector<int> settingsPages;
     std::vector<std::pair<int, int>> timers;
     std::vector<int> killed;
+    std::set<int> running;  // timers set and not killed since
 };
 
 class RecordingEngine : public COstrelEngine {

@@ -82,6 +82,27 @@ TEST_F(MSTPHandOver, PortThatCannotOpenShowsTheForcedFYIAndSwitchesMSTPOff) {
     EXPECT_EQ(window.fyi.size(), 1u);
 }
 
+// The port is fine but this system is a master node: a station address of 128
+// or more is refused with its real reason, not with the port's message.
+TEST_F(MSTPHandOver, StationAboveTheMasterAddressesTellsTheRealReason) {
+    for (int iStation : {128, 254}) {
+        SCOPED_TRACE(iStation);
+        window = RecordingWindow();
+        window.iBoxAnswer = -1;  // "Change options"
+        g_Options.bEnabledBACnetMSTP = true;
+        g_Options.MSTP_mac_address = static_cast<uint8_t>(iStation);
+        engine.OpenMSTP();
+        EXPECT_FALSE(g_MSTPStack.bConnected);
+        EXPECT_FALSE(g_Options.bEnabledBACnetMSTP);
+        EXPECT_TRUE(window.fyi.empty());
+        ASSERT_EQ(window.boxes.size(), 1u);
+        const std::string& text = window.boxes[0].sMessage;
+        EXPECT_NE(text.find("is " + std::to_string(iStation) + "."), std::string::npos) << text;
+        EXPECT_NE(text.find("between 0 and 127"), std::string::npos) << text;
+        EXPECT_EQ(window.settingsPages, std::vector<int>{8});
+    }
+}
+
 TEST_F(MSTPHandOver, PollHandsQueuedRecordsOnInOrderWithAFullSourceAddress) {
     engine.OpenMSTP();
     ASSERT_TRUE(g_MSTPStack.bConnected);

@@ -2,8 +2,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <vector>
 
@@ -69,6 +73,32 @@ TEST(ComPort, OpenIsExclusiveAndKeepsTheFirstSettings) {
     first.Close();
     first.Close();  // harmless
     EXPECT_TRUE(second.Open(42, 9600));
+}
+
+// flock binds only programs that ask for it. While the port is open, any other
+// program's open of the line fails (as an unprivileged user: the superuser may
+// still open an exclusive line); after Close it succeeds again.
+TEST(ComPort, OtherProgramsCannotOpenTheLineWhileItIsOpen) {
+    PtyPort pty(43);
+    ASSERT_EQ(chmod(pty.path.c_str(), 0666), 0);
+    auto otherProgramOpens = [&pty] {
+        pid_t child = fork();
+        if (child == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0) {
+                _exit(2);
+            }
+            int fd = open(pty.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+            _exit(fd >= 0 ? 0 : (errno == EBUSY ? 1 : 3));
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    CComPort port;
+    ASSERT_TRUE(port.Open(43, 9600));
+    EXPECT_EQ(otherProgramOpens(), 1);  // EBUSY
+    port.Close();
+    EXPECT_EQ(otherProgramOpens(), 0);
 }
 
 TEST(ComPort, ClosedPortReadsAndWritesNothing) {
