@@ -186,6 +186,8 @@ public:
     bool m_bClosing = false;  // set at shut-down: requests fail, waits and loops end
 
 private:
+    // True when the record belongs to m_DeviceList (not to the monitor table's list).
+    bool IsListedDevice(const CBACnetDevice* pDevice) const;
     bool StillPolled(IMonitorTable* pTable, size_t d, const CBACnetDevice* pDevice, size_t e,
                      const CBACnetElement* pElement);
 

@@ -121,6 +121,15 @@ void CBACnetEngine::ProcessReject(const uint8_t* p, int n) {
     GetElementsInfoAlternative(pDevice, pElement);
 }
 
+bool CBACnetEngine::IsListedDevice(const CBACnetDevice* pDevice) const {
+    for (const auto& listed : m_DeviceList.vDevices) {
+        if (listed.get() == pDevice) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void CBACnetEngine::ProcessAbort(const uint8_t* p, int n) {
     if (p == nullptr || n < 2) {
         LogResMessage(237);
@@ -144,6 +153,20 @@ void CBACnetEngine::ProcessAbort(const uint8_t* p, int n) {
         return;
     }
     LogResMessage(240);
+    // A request of the monitor poll names a record of the monitor table's own
+    // list, which a Load or Remove there can free during any wait: nothing is
+    // read on it. The device of the main list with the same identity is marked.
+    if (!IsListedDevice(pDevice)) {
+        CBACnetDevice* pListed =
+            m_DeviceList.FindDevice(pDevice->iDeviceID, pDevice->iNetwork, pDevice->iNetworkType);
+        if (pListed != nullptr) {
+            pListed->bReadObjectsByIndex = 1;
+            if (m_pWindow) {
+                m_pWindow->AddFYINote(nullptr, kNoteIndexMethodGlobal);
+            }
+        }
+        return;
+    }
     bool bAlreadyByIndex = pDevice->bReadObjectsByIndex != 0;
     pDevice->bReadObjectsByIndex = 1;
     if (m_pWindow) {

@@ -384,7 +384,11 @@ TEST_F(ProcessPacketTest, AbortFourRereadsByIndexOnce) {
     uint8_t id2 = Outstanding(pDevice, kRequestReadProperty);
     Receive({0x01, 0x00, 0x71, id2, 0x01});
     EXPECT_EQ(vMessages.size(), 1u);
+    DebugLogCapture log;
     Receive({0x01, 0x00, 0x71, id2});
+    EXPECT_EQ(vMessages.size(), 1u);
+    EXPECT_TRUE(log.Contains("ERR. #047 - Incompleat APDU Abort message"));
+    EXPECT_EQ(engine.vSent.size(), 2u);  // and reads nothing
 }
 
 TEST_F(ProcessPacketTest, EveryShorterPrefixIsRefusedCleanly) {
@@ -405,17 +409,136 @@ TEST_F(ProcessPacketTest, EveryShorterPrefixIsRefusedCleanly) {
         {0x01, 0x28, 0x00, 0x05, 0x01, 0x21, 0x00, 0x05, 0x02, 0x33, 0x44, 0xFF, 0x30, 0x00, 0x0C},
     };
     window.m_AnswerBox = [](const FYIBoxRequest&) { return 1; };
+    CBACnetElement* pAI = pDevice->vElements[0].get();
     for (const Octets& frame : frames) {
-        for (size_t n = 1; n <= frame.size(); n++) {
+        for (size_t n = 1; n < frame.size(); n++) {
+            SCOPED_TRACE(testing::Message()
+                         << "prefix of " << n << " octets of a frame of " << frame.size());
             engine.m_InvokeTable.AllocateInvokeId(pDevice, kRequestReadProperty, nullptr);
             engine.m_InvokeTable.cNextInvokeID = 0;
             // Exactly n octets on the heap: AddressSanitizer sees any read past them.
             std::unique_ptr<uint8_t[]> copy(new uint8_t[n]);
             std::copy(frame.begin(), frame.begin() + static_cast<long>(n), copy.get());
             engine.ProcessPacket2(0, copy.get(), static_cast<int>(n), kDeviceIP, nullptr);
+            // Nothing is made of octets that are missing: no device, no element
+            // and no value the whole frame would not give.
+            ASSERT_EQ(engine.m_DeviceList.vDevices.size(), 1u);
+            ASSERT_EQ(pDevice->vElements.size(), 1u);
+            for (const auto& property : pAI->vProperties) {
+                EXPECT_TRUE((property->cPropertyID == 85 && property->sValue == "21.500000") ||
+                            (property->cPropertyID == 28 && property->sValue == "ab"))
+                    << int(property->cPropertyID) << " = " << property->sValue;
+            }
+            EXPECT_TRUE(vMessages.empty());
         }
     }
-    SUCCEED();
+}
+
+// The numbered messages of the packet processing: the drop messages only while
+// PacketDebug is on, the Error, Reject and Abort texts always.
+TEST_F(ProcessPacketTest, NumberedLogMessagesAndThePacketDebugSwitch) {
+    const std::string from = " IP Address=[192.168.1.20] MAC Address=[]";
+    struct Case {
+        Octets npdu;
+        bool bSlot;  // invoke id 5 names device 1234
+        std::vector<std::string> texts;
+        bool bDebugOnly;
+    } cases[] = {
+        {{0x02, 0x00, 0x10, 0x08},
+         false,
+         {"ERR. #017 - Packet Rejected - Not s supported BACnet Version [0x02]. Len=[4]" + from},
+         true},
+        {{0x01, 0x10, 0x10, 0x08},
+         false,
+         {"ERR. #018 - Packet Rejected - Reserved BIT should be Zero. Control Bits[4] Len=[4]" +
+          from},
+         true},
+        {{0x01, 0x40, 0x10, 0x08},
+         false,
+         {"ERR. #019 - Packet Rejected - Reserved BIT should be Zero. Control Bits[6] Len=[4]" +
+          from},
+         true},
+        {{0x01, 0x08, 0x00, 0x05, 0x00, 0x10, 0x08},
+         false,
+         {"ERR. #021 - Packet Rejected - npdu_slen <= 0 - iLen=[7] csIPAddress=[192.168.1.20] "
+          "csMACAddress=[]"},
+         true},
+        {{0x01, 0x80, 0x00, 0x00},
+         false,
+         {"ERR. #022 - Packet Rejected - Unsupported message type - Len=[4]" + from},
+         true},
+        {{0x01, 0x00, 0x20, 0x05, 0x0F},
+         true,
+         {"ERR. #026 - Packet Rejected - Unsupported apdu_type=[2] - Len=[5]" + from},
+         true},
+        {{0x01, 0x00, 0x30, 0x05, 0x0F, 0x0C},
+         true,
+         {"ERR. #023 - Packet Rejected - Un Supported apdu_service_choice=[0x0F] - Invoke ID=[5] "
+          "Len=[6]" +
+          from},
+         true},
+        {{0x01, 0x00, 0x30, 0x05, 0x0C, 0x0C, 0x02},
+         true,
+         {"ERR. #024 - Packet Rejected - Can not extract the Object Identifier from packet. "
+          "Invoke ID=[5] Len=[7]" +
+          from},
+         true},
+        {Concat({{0x01, 0x00, 0x30, 0x05, 0x0C}, kDeviceObject1234, {0x19, 0x4D}}),
+         false,
+         {"FYI. #002 - Can not find the referenced BACnet device via the invoke ID in this "
+          "message. Message Droped"},
+         true},
+        {Concat({{0x01, 0x00, 0x30, 0x05, 0x0E}, kDeviceObject1234, {0x29, 0x4D}}),
+         true,
+         {"ERR. #025 - Packet Rejected - Can not find opening tag for the property list. Service "
+          "Choice=[14] Len=[12]" +
+          from},
+         true},
+        {Concat(
+             {{0x01, 0x00, 0x30, 0x05, 0x0C}, kDeviceObject1234, {0x19, 0x4C, 0x3E, 0x21, 0x01}}),
+         true,
+         {"ERR. #020 - Packet rejected - Maformed or unknown read property packet. Invoke_id=[5] "
+          "service_choice=[12] Len=[15] IP Address=[192.168.1.20] csMACAddress=[]"},
+         true},
+        {{0x01, 0x00, 0x50, 0x05, 0x0C, 0x91, 0x02, 0x91, 0x20},
+         true,
+         {"BACnet Error. csErrorMessage=[", "ERR. $048 - Unknown property"},
+         false},
+        {{0x01, 0x00, 0x50, 0x05, 0x0C, 0x91, 0x01, 0x91, 0x1F},
+         true,
+         {"ERR. #049 - Unknown object"},
+         false},
+        {{0x01, 0x00, 0x60, 0x05, 0x09},
+         true,
+         {"ERR. #013 - Packet Rejected sent by device. Reject_reason=[0x09] (",
+          ") invoke_id=[0x05]"},
+         false},
+        {{0x01, 0x00, 0x71, 0x05, 0x01},
+         true,
+         {"ERR. #014 - Packet Abort sent by device. Abort Reason=[",
+          "] Device: ID=[1234] MAC=[00:00:00:00:00:00]"},
+         false},
+        {{0x01, 0x00, 0x71, 0x05}, true, {"ERR. #047 - Incompleat APDU Abort message"}, false},
+    };
+    CBACnetDevice* pDevice = Device1234();
+    for (const Case& c : cases) {
+        for (bool bPacketDebug : {true, false}) {
+            SCOPED_TRACE(testing::Message()
+                         << c.texts[0] << (bPacketDebug ? "" : ", PacketDebug off"));
+            g_Options.PacketDebug = bPacketDebug;
+            engine.m_InvokeTable.ReleaseInvokeId(5);
+            if (c.bSlot) {
+                engine.m_InvokeTable.cNextInvokeID = 5;
+                ASSERT_EQ(Outstanding(pDevice, kRequestReadProperty), 5);
+            }
+            DebugLogCapture log;
+            Receive(c.npdu);
+            const bool bWritten = bPacketDebug || !c.bDebugOnly;
+            for (const std::string& text : c.texts) {
+                EXPECT_EQ(log.Contains(text), bWritten) << text << "\n" << log.Text();
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -260,6 +260,70 @@ TEST_F(RefreshTest, MonitorPointsRemovedDuringAWaitEndThePass) {
 
 }  // namespace
 
+namespace {
+
+// The monitor timer fires inside refresh waits. An Abort for segmentation of a
+// monitor-poll request reads nothing on the monitor's own records (a Load or
+// Remove there frees them during any wait): it marks the main list's device of
+// the same identity, and the points stay as they were added.
+TEST(MonitorPollAbort, ReadsNothingOnTheMonitorsRecords) {
+    for (bool bInsideRefresh : {false, true}) {
+        SCOPED_TRACE(bInsideRefresh ? "during a refresh" : "alone");
+        ResetOptionsForEngineTest();
+        CScriptedEngine engine;
+        CTreeEngineWindow window{engine};
+        CMonitorList monitor(&engine.m_InvokeTable);
+        ASSERT_TRUE(monitor.AddPoint(1234, 0, 0, kDeviceIP, nullptr, nullptr, 0, 0, 1));
+        window.m_pVisibleMonitor = &monitor;
+        // The device aborts every read of a monitored property, answers the rest.
+        engine.Responder = [&engine](const Octets& request) {
+            bool bMonitorRead = request.size() == 13 && request[5] == 0x0C &&
+                                (request[12] == 85 || request[12] == 103);
+            if (bMonitorRead) {
+                engine.Queue({0x01, 0x00, 0x71, request[4], 0x04}, kDeviceIP);
+            } else {
+                AnswerAsDevice(engine, request);
+            }
+        };
+        engine.RefreshData();  // device 1234 in the main list
+        CBACnetDevice* pListed = engine.m_DeviceList.FindDevice(1234, 0, 0);
+        ASSERT_NE(pListed, nullptr);
+        // The requests sent while the poll ran.
+        size_t iFirst = 0;
+        size_t iEnd = 0;
+        auto poll = [&] {
+            iFirst = engine.vSent.size();
+            engine.PollMonitorList();
+            iEnd = engine.vSent.size();
+        };
+        if (bInsideRefresh) {
+            window.m_OnYield = [&] {
+                if (iEnd == 0) {
+                    poll();
+                }
+            };
+            engine.RefreshData();
+        } else {
+            poll();
+        }
+        ASSERT_GT(iEnd, iFirst);
+        EXPECT_EQ(pListed->bReadObjectsByIndex, 1);
+        const CBACnetDevice* pPoint = monitor.PointList().vDevices.at(0).get();
+        EXPECT_EQ(pPoint->bReadObjectsByIndex, 0);
+        ASSERT_EQ(pPoint->vElements.size(), 1u);
+        EXPECT_EQ(pPoint->vElements[0]->iInstanceNumber, 1);
+        // Neither a refresh nor the index reads were started for the point.
+        for (size_t i = iFirst; i < iEnd; i++) {
+            const Octets& request = engine.vSent[i];
+            EXPECT_FALSE(request.size() == 8 && request[1] == 0x20) << "Who-Is";
+            EXPECT_FALSE(request.size() > 13 && request[12] == 0x4C && request[13] == 0x29)
+                << "object-list entry";
+        }
+    }
+}
+
+}  // namespace
+
 // The procedures write their entry lines to the trace output.
 TEST(EngineTrace, ProceduresWriteTheirEntryLines) {
     if (InTraceRun()) {

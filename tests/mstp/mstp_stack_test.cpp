@@ -182,6 +182,26 @@ TEST(MSTPConnect, BacklogReconnectsAndEmptiesTheSendQueue) {
     }
 }
 
+// A reconnect that cannot open the port again (the adapter was pulled out)
+// logs 375 and leaves the node disconnected, so the worker's loop ends.
+TEST(MSTPConnect, ReconnectThatCannotReopenThePortStopsTheNode) {
+    FakeNode f(5);
+    f.line.openable = false;
+    f.line.Feed(Octets(CMSTPStack::kMaxOctetsPerPass + 511, 0x00));
+    f.node.RunPass();
+    std::vector<unsigned> ids;
+    for (const auto& entry : f.log) {
+        ids.push_back(entry.first);
+    }
+    EXPECT_EQ(ids, std::vector<unsigned>({349, 350, 352, 375}));
+    EXPECT_FALSE(f.node.bConnected);
+    EXPECT_FALSE(f.node.IsPortOpen());
+    // A worker pass now reads nothing more.
+    const size_t left = f.line.input.size();
+    f.node.RunPass();
+    EXPECT_EQ(f.line.input.size(), left);
+}
+
 // Over a pseudo-terminal ------------------------------------------------------
 
 class MSTPLine : public ::testing::Test {
