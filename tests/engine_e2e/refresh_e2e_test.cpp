@@ -270,3 +270,57 @@ TEST_F(SimTest, MonitorPollingReadsEveryPointAndColumn) {
 }
 
 }  // namespace
+
+namespace {
+
+// Answers of the largest APDU our requests advertise (1476 octets) leave the
+// device as IPv4 fragments. The device's description is sized so that its
+// all-properties answer is exactly 1476 octets (measured with a shorter one
+// first); the refresh reads it completely.
+TEST_F(SimTest, AllPropertiesAnswerOfTheLargestAPDUIsReadWhole) {
+    auto device = [](size_t iLength) {
+        return R"([{"instance": 1001, "name": "AHU-1", "address": "198.51.100.2", "objects": [],
+                    "properties": {"28": ")" +
+               std::string(iLength, 'D') + R"("}}])";
+    };
+    // The size of the all-properties answer of the device, from the simulator's log.
+    auto answerSize = [this]() -> size_t {
+        for (const SimDatagram& d : SimLog()) {
+            // BVLC 810a...., NPDU 0100, Complex-ACK 30 <id> 0e
+            if (!d.bReceived && d.sHex.compare(8, 6, "010030") == 0 &&
+                d.sHex.compare(16, 2, "0e") == 0) {
+                return d.sHex.size() / 2 - 6;
+            }
+        }
+        return 0;
+    };
+    const size_t iShort = 300;
+    StartSim(device(iShort));
+    OpenLinks();
+    engine->RefreshData();
+    const size_t iShortAnswer = answerSize();
+    ASSERT_GT(iShortAnswer, iShort);
+    ASSERT_LT(iShortAnswer, 1476u);
+
+    StopSim();
+    unlink(sLog.c_str());
+    engine->ClearDeviceList();
+    const size_t iLong = iShort + 1476 - iShortAnswer;
+    StartSim(device(iLong));
+    bIAmsAwaited = false;
+    engine->RefreshData();
+    EXPECT_EQ(answerSize(), 1476u);
+    CBACnetDevice* pDevice = engine->m_DeviceList.FindDevice(1001, 0, 0);
+    ASSERT_NE(pDevice, nullptr);
+    const CBACnetProperty* pDescription = nullptr;
+    for (const auto& property : pDevice->vProperties) {
+        if (property->cPropertyID == 28) {
+            pDescription = property.get();
+        }
+    }
+    ASSERT_NE(pDescription, nullptr);
+    EXPECT_EQ(pDescription->sValue, std::string(iLong, 'D'));
+    EXPECT_EQ(pDevice->sDeviceName, "AHU-1");
+}
+
+}  // namespace

@@ -2,13 +2,9 @@
 // awaited device is taken only when it was sent to this system. A real engine
 // sends a ReadProperty over the links on side A; side B answers with raw frames
 // addressed elsewhere, then to side A.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -265,68 +261,4 @@ TEST_F(AnswerDestination, AnswerToAnAddressChangedAfterOpeningIsTaken) {
     const uint8_t cInvokeID = static_cast<uint8_t>(id);
     ASSERT_TRUE(far.Send(IPAck(newIP, 47808, cInvokeID, "AHU-7")));
     ExpectTaken(cInvokeID, pDevice);
-}
-
-// Answers larger than one Ethernet frame leave the device as IPv4 fragments: a
-// ReadPropertyMultiple answer of 1476 octets with long texts, sent by the kernel
-// of side B, is read whole.
-TEST_F(AnswerDestination, AnswerOfLargestAPDUInFragmentsIsReadWhole) {
-    client->OpenBACnetIP();
-    ASSERT_NE(client->m_pCapture, nullptr);
-    CBACnetDevice* pDevice = client->m_DeviceList.AddDevice(
-        1234, 0, kNetworkTypeIP, rig.B().cIPAddress, rig.B().cMACAddress, nullptr, 0);
-    ASSERT_TRUE(client->SendReadProperty(pDevice, nullptr, 8, true));
-    const uint8_t cInvokeID = static_cast<uint8_t>(client->iInvokeID);
-
-    // ReadPropertyMultiple-ACK of device 1234: object-name and description, each a
-    // character string with the extended length form, filling 1476 octets.
-    const size_t iNameLength = 300;
-    Bytes head = {0x30, cInvokeID, 0x0E, 0x0C, 0x02, 0x00, 0x04, 0xD2, 0x1E};
-    auto text = [](uint8_t cProperty, size_t iLength, char c) {
-        Bytes value = {0x29,
-                       cProperty,
-                       0x4E,
-                       0x75,
-                       0xFE,
-                       static_cast<uint8_t>((iLength + 1) >> 8),
-                       static_cast<uint8_t>(iLength + 1),
-                       0x00};
-        value.resize(value.size() + iLength, static_cast<uint8_t>(c));
-        value.push_back(0x4F);
-        return value;
-    };
-    const size_t iFixed = head.size() + 2 * 9 + 1;  // head, two value frames, 1F
-    const size_t iDescriptionLength = 1476 - iFixed - iNameLength;
-    Bytes apdu = Cat({head,
-                      text(kPropertyObjectName, iNameLength, 'N'),
-                      text(28, iDescriptionLength, 'D'),
-                      {0x1F}});
-    ASSERT_EQ(apdu.size(), 1476u);
-    Bytes datagram = Cat({{0x81, 0x0A, static_cast<uint8_t>((apdu.size() + 6) >> 8),
-                           static_cast<uint8_t>(apdu.size() + 6), 0x01, 0x00},
-                          apdu});
-    {
-        CNetnsScope inB(rig.B().csNamespace);
-        ASSERT_TRUE(inB.Ok());
-        int s = socket(AF_INET, SOCK_DGRAM, 0);
-        ASSERT_GE(s, 0);
-        int dont = IP_PMTUDISC_DONT;
-        setsockopt(s, IPPROTO_IP, IP_MTU_DISCOVER, &dont, sizeof dont);
-        sockaddr_in from{};
-        from.sin_family = AF_INET;
-        from.sin_port = htons(47808);
-        memcpy(&from.sin_addr.s_addr, rig.B().cIPAddress, 4);
-        bind(s, reinterpret_cast<sockaddr*>(&from), sizeof from);
-        sockaddr_in to = from;
-        memcpy(&to.sin_addr.s_addr, rig.A().cIPAddress, 4);
-        ssize_t sent = sendto(s, datagram.data(), datagram.size(), 0,
-                              reinterpret_cast<sockaddr*>(&to), sizeof to);
-        close(s);
-        ASSERT_EQ(sent, static_cast<ssize_t>(datagram.size()));
-    }
-    EXPECT_TRUE(PollUntil([] { return !g_Options.bWaitingForResponse; }));
-    ASSERT_EQ(shownWindow.shown.size(), 2u);
-    EXPECT_EQ(shownWindow.shown[0].sText, std::string(iNameLength, 'N'));
-    EXPECT_EQ(shownWindow.shown[1].cPropertyID, 28);
-    EXPECT_EQ(shownWindow.shown[1].sText, std::string(iDescriptionLength, 'D'));
 }
