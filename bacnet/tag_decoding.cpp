@@ -1,5 +1,6 @@
 #include "bacnet/tag_decoding.h"
 
+#include "bacnet/octet_reader.h"
 #include "core/logging.h"
 
 bool IsContextTag(uint8_t cTag) {
@@ -22,35 +23,40 @@ uint8_t MakeTagOctet(uint8_t cTag, uint8_t cLVT) {
     return static_cast<uint8_t>((cTag & 0xF8) | (cLVT & 0x07));
 }
 
+namespace {
+
+// The 32 bits of an object identifier; 0 when fewer than 4 octets are given.
+uint32_t ReadObjectId(const uint8_t* pID, int iLength) {
+    uint32_t id = 0;
+    COctetReader(pID, iLength).ReadU32(&id);
+    return id;
+}
+
+}  // namespace
+
 int32_t GetObjectTypeFromId(const uint8_t* pID, int iLength) {
-    if (pID == nullptr || iLength < 4) {
-        return 0;
-    }
-    return (pID[0] << 2) | (pID[1] >> 6);
+    return static_cast<int32_t>(ReadObjectId(pID, iLength) >> 22);
 }
 
 int32_t GetInstanceFromId(const uint8_t* pID, int iLength) {
-    if (pID == nullptr || iLength < 4) {
-        return 0;
-    }
-    return ((pID[1] & 0x3F) << 16) | (pID[2] << 8) | pID[3];
+    return static_cast<int32_t>(ReadObjectId(pID, iLength) & 0x3FFFFF);
 }
 
 bool ParseTag(const uint8_t* p, int iLength, BACnetTag* pTag) {
-    if (p == nullptr || pTag == nullptr || iLength < 1) {
+    if (pTag == nullptr) {
         return false;
     }
+    COctetReader reader(p, iLength);
     BACnetTag tag;
-    int position = 1;
-    tag.cNumber = p[0] >> 4;
-    tag.bContext = IsContextTag(p[0]);
-    tag.cLVT = GetLengthValueType(p[0]);
-    if (tag.cNumber == 15) {
-        if (iLength < 2) {
-            return false;
-        }
-        tag.cNumber = p[1];
-        position = 2;
+    uint8_t cOctet = 0;
+    if (!reader.ReadU8(&cOctet)) {
+        return false;
+    }
+    tag.cNumber = cOctet >> 4;
+    tag.bContext = IsContextTag(cOctet);
+    tag.cLVT = GetLengthValueType(cOctet);
+    if (tag.cNumber == 15 && !reader.ReadU8(&tag.cNumber)) {
+        return false;
     }
     if (tag.cLVT >= 6) {
         if (!tag.bContext) {
@@ -63,40 +69,34 @@ bool ParseTag(const uint8_t* p, int iLength, BACnetTag* pTag) {
     } else if (tag.cLVT < 5) {
         tag.iContentLength = tag.cLVT;
     } else {
-        if (iLength < position + 1) {
+        uint8_t cLength = 0;
+        if (!reader.ReadU8(&cLength)) {
             return false;
         }
-        uint8_t length = p[position++];
-        int octets = length == 254 ? 2 : length == 255 ? 4 : 0;
-        if (iLength < position + octets) {
+        uint32_t iLong = cLength;
+        if ((cLength == 254 && !reader.ReadBigEndian(2, &iLong)) ||
+            (cLength == 255 && !reader.ReadBigEndian(4, &iLong))) {
             return false;
         }
-        tag.iContentLength = length;
-        if (octets > 0) {
-            tag.iContentLength = 0;
-            for (int i = 0; i < octets; i++) {
-                tag.iContentLength = (tag.iContentLength << 8) | p[position++];
-            }
-        }
+        tag.iContentLength = iLong;
     }
-    tag.iHeaderLength = position;
+    tag.iHeaderLength = reader.Position();
     *pTag = tag;
     return true;
 }
 
 uint32_t DecodeUnsigned(const uint8_t* pValue, int iLength, int* piCount) {
-    if (pValue == nullptr || piCount == nullptr || iLength < 1) {
+    COctetReader reader(pValue, iLength);
+    uint8_t cTag = 0;
+    if (piCount == nullptr || !reader.ReadU8(&cTag)) {
         return 0;
     }
-    uint8_t length = GetLengthValueType(pValue[0]);
-    if (GetTagNumber(pValue[0]) != BACNET_APPLICATION_TAGS__UNSIGNED_INT ||
-        (length != 1 && length != 2) || iLength < 1 + length) {
+    int iOctets = GetLengthValueType(cTag);
+    uint32_t value = 0;
+    if (GetTagNumber(cTag) != BACNET_APPLICATION_TAGS__UNSIGNED_INT ||
+        (iOctets != 1 && iOctets != 2) || !reader.ReadBigEndian(iOctets, &value)) {
         return 0;
     }
-    uint32_t value = pValue[1];
-    if (length == 2) {
-        value = (value << 8) | pValue[2];
-    }
-    *piCount = length + 1;
+    *piCount = iOctets + 1;
     return value;
 }

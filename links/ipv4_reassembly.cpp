@@ -2,30 +2,32 @@
 
 #include <cstring>
 
+#include "bacnet/octet_reader.h"
+#include "links/link_frames.h"
+
 namespace {
 
 constexpr int kEthHeader = 14;
 constexpr int kIPv4MinHeader = 20;
-constexpr uint16_t kMoreFragments = 0x2000;
-constexpr uint16_t kOffsetMask = 0x1FFF;
-
-uint16_t ReadU16(const uint8_t* p) {
-    return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
+constexpr uint8_t kProtocolUDP = 17;
 
 }  // namespace
 
 bool CIPv4Reassembly::IsUDPFragment(const uint8_t* pFrame, int iCaptured) {
-    if (pFrame == nullptr || iCaptured < kEthHeader + kIPv4MinHeader || pFrame[12] != 0x08 ||
-        pFrame[13] != 0x00) {
+    COctetReader reader(pFrame, iCaptured);
+    uint16_t iEthType = 0;
+    uint8_t cVersion = 0;
+    uint16_t iFragment = 0;
+    uint8_t cProtocol = 0;
+    if (!reader.CanRead(kEthHeader + kIPv4MinHeader) || !reader.Skip(12) ||
+        !reader.ReadU16(&iEthType) || !reader.ReadU8(&cVersion) || !reader.Skip(5) ||
+        !reader.ReadU16(&iFragment) || !reader.Skip(1) || !reader.ReadU8(&cProtocol)) {
         return false;
     }
-    const uint8_t* ip = pFrame + kEthHeader;
-    if ((ip[0] >> 4) != 4 || ip[9] != 17) {
+    if (iEthType != 0x0800 || (cVersion >> 4) != 4 || cProtocol != kProtocolUDP) {
         return false;
     }
-    uint16_t iFragment = ReadU16(ip + 6);
-    return (iFragment & kMoreFragments) != 0 || (iFragment & kOffsetMask) != 0;
+    return (iFragment & 0x3FFF) != 0;  // more fragments, or an offset
 }
 
 void CIPv4Reassembly::DropExpired(double fNowMs) {
@@ -37,30 +39,30 @@ void CIPv4Reassembly::DropExpired(double fNowMs) {
     }
 }
 
+size_t CIPv4Reassembly::FindDatagram(const IPv4Header& ip) const {
+    size_t d = 0;
+    while (d < m_Datagrams.size() &&
+           !(m_Datagrams[d].iID == ip.iID && memcmp(m_Datagrams[d].cSource, ip.pSource, 4) == 0 &&
+             memcmp(m_Datagrams[d].cDestination, ip.pDestination, 4) == 0)) {
+        d++;
+    }
+    return d;
+}
+
 bool CIPv4Reassembly::Add(const uint8_t* pFrame, int iCaptured, double fNowMs,
                           std::vector<uint8_t>& frame) {
     DropExpired(fNowMs);
     if (!IsUDPFragment(pFrame, iCaptured)) {
         return false;
     }
-    const uint8_t* ip = pFrame + kEthHeader;
-    const int iHeader = (ip[0] & 0x0F) * 4;
-    const int iTotal = ReadU16(ip + 2);
-    if (iHeader < kIPv4MinHeader || iTotal < iHeader || iTotal > iCaptured - kEthHeader) {
+    IPv4Header ip;
+    if (!ParseIPv4Header(pFrame + kEthHeader, iCaptured - kEthHeader, &ip)) {
         return false;
     }
-    const uint16_t iFragment = ReadU16(ip + 6);
-    const bool bMore = (iFragment & kMoreFragments) != 0;
-    const int iOffset = (iFragment & kOffsetMask) * 8;
-    const int iLength = iTotal - iHeader;
-    const uint16_t iID = ReadU16(ip + 4);
-
-    size_t d = 0;
-    while (d < m_Datagrams.size() &&
-           !(m_Datagrams[d].iID == iID && memcmp(m_Datagrams[d].cSource, ip + 12, 4) == 0 &&
-             memcmp(m_Datagrams[d].cDestination, ip + 16, 4) == 0)) {
-        d++;
-    }
+    const bool bMore = ip.bMoreFragments;
+    const int iOffset = ip.iFragmentOffset;
+    const int iLength = ip.iTotalLength - ip.iHeaderLength;
+    size_t d = FindDatagram(ip);
     auto drop = [this, &d] {
         if (d < m_Datagrams.size()) {
             m_Datagrams.erase(m_Datagrams.begin() + static_cast<long>(d));
@@ -78,9 +80,9 @@ bool CIPv4Reassembly::Add(const uint8_t* pFrame, int iCaptured, double fNowMs,
             d--;
         }
         Datagram datagram{};
-        memcpy(datagram.cSource, ip + 12, 4);
-        memcpy(datagram.cDestination, ip + 16, 4);
-        datagram.iID = iID;
+        memcpy(datagram.cSource, ip.pSource, 4);
+        memcpy(datagram.cDestination, ip.pDestination, 4);
+        datagram.iID = ip.iID;
         datagram.fStartedMs = fNowMs;
         datagram.iTotal = -1;
         m_Datagrams.push_back(datagram);
@@ -106,7 +108,8 @@ bool CIPv4Reassembly::Add(const uint8_t* pFrame, int iCaptured, double fNowMs,
     for (int b = iFirstBlock; b < iEndBlock; b++) {
         datagram.blocks.set(static_cast<size_t>(b));
     }
-    memcpy(datagram.cPayload + iOffset, ip + iHeader, static_cast<size_t>(iLength));
+    memcpy(datagram.cPayload + iOffset, pFrame + kEthHeader + ip.iHeaderLength,
+           static_cast<size_t>(iLength));
     if (iOffset == 0) {
         datagram.header.assign(pFrame, pFrame + kEthHeader + kIPv4MinHeader);
     }

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+struct IPv4Header;
+
 class CIPv4Reassembly {
 public:
     static constexpr int kMaxInFlight = 4;
@@ -40,6 +42,8 @@ private:
         int iTotal;                                 // payload length, -1 until the last fragment
     };
     void DropExpired(double fNowMs);
+    // The index of the datagram the fragment belongs to, or the count when none.
+    size_t FindDatagram(const IPv4Header& ip) const;
 
     std::vector<Datagram> m_Datagrams;
 };

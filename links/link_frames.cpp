@@ -2,56 +2,45 @@
 
 #include <cstring>
 
-namespace {
+#include "bacnet/octet_reader.h"
 
-uint16_t ReadU16(const uint8_t* p) {
-    return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
+namespace {
 
 constexpr int kEthTypeOffset = 12;
 constexpr int kEthPayload = 14;
 constexpr int kIPv4MinHeader = 20;
 constexpr int kUDPHeader = 8;
+constexpr uint8_t kProtocolUDP = 17;
 
 CapturedNPDU ParseIPv4(const uint8_t* pFrame, int iCaptured, uint16_t iPort) {
     CapturedNPDU none;
-    if (iCaptured < kEthPayload + kIPv4MinHeader) {
-        return none;
-    }
-    const uint8_t* ip = pFrame + kEthPayload;
-    int iAvailable = iCaptured - kEthPayload;
-    if ((ip[0] >> 4) != 4) {
-        return none;
-    }
-    int iHeader = (ip[0] & 0x0F) * 4;
-    int iTotal = ReadU16(ip + 2);
-    if (iHeader < kIPv4MinHeader || iTotal < iHeader || iTotal > iAvailable) {
+    IPv4Header ip;
+    if (!ParseIPv4Header(pFrame + kEthPayload, iCaptured - kEthPayload, &ip)) {
         return none;
     }
     // A fragment carries part of a datagram only: the UDP length does not describe it.
-    uint16_t iFragment = ReadU16(ip + 6);
-    if ((iFragment & 0x2000) != 0 || (iFragment & 0x1FFF) != 0) {
+    if (ip.bMoreFragments || ip.iFragmentOffset != 0 || ip.cProtocol != kProtocolUDP) {
         return none;
     }
-    if (ip[9] != 17 || iTotal - iHeader < kUDPHeader) {
+    COctetReader udp(pFrame + kEthPayload + ip.iHeaderLength, ip.iTotalLength - ip.iHeaderLength);
+    uint16_t iDestPort = 0;
+    uint16_t iUDPLength = 0;
+    if (!udp.Skip(2) || !udp.ReadU16(&iDestPort) || !udp.ReadU16(&iUDPLength) ||
+        iDestPort != iPort) {
         return none;
     }
-    const uint8_t* udp = ip + iHeader;
-    if (ReadU16(udp + 2) != iPort) {
-        return none;
-    }
-    int iUDPLength = ReadU16(udp + 4);
-    if (iUDPLength < kUDPHeader + kBVLCHeaderLength || iUDPLength > iTotal - iHeader) {
+    if (iUDPLength < kUDPHeader + kBVLCHeaderLength ||
+        iUDPLength > ip.iTotalLength - ip.iHeaderLength) {
         return none;
     }
     CapturedNPDU result;
     result.kind = FrameKind::kBACnetIP;
-    result.iOffset = kEthPayload + iHeader + kUDPHeader + kBVLCHeaderLength;
+    result.iOffset = kEthPayload + ip.iHeaderLength + kUDPHeader + kBVLCHeaderLength;
     result.iLength = iUDPLength - kUDPHeader - kBVLCHeaderLength;
-    result.pSourceIP = ip + 12;
+    result.pSourceIP = ip.pSource;
     result.pSourceMAC = pFrame + 6;
-    result.pDestIP = ip + 16;
-    result.iDestPort = ReadU16(udp + 2);
+    result.pDestIP = ip.pDestination;
+    result.iDestPort = iDestPort;
     result.pDestMAC = pFrame;
     return result;
 }
@@ -63,8 +52,10 @@ CapturedNPDU ParseEthernet(const uint8_t* pFrame, int iCaptured, int iWireLength
     if (iWireLength < kEthHeaderLength || iWireLength > kMaxEthFrame) {
         return none;
     }
-    int iLengthField = ReadU16(pFrame + kEthTypeOffset);
-    if (iLengthField < 3 || iLengthField > 1500 || iLengthField > iCaptured - kEthPayload) {
+    COctetReader reader(pFrame, iCaptured);
+    uint16_t iLengthField = 0;
+    if (!reader.Skip(kEthTypeOffset) || !reader.ReadU16(&iLengthField) || iLengthField < 3 ||
+        iLengthField > 1500 || !reader.CanRead(iLengthField)) {
         return none;
     }
     CapturedNPDU result;
@@ -77,6 +68,31 @@ CapturedNPDU ParseEthernet(const uint8_t* pFrame, int iCaptured, int iWireLength
 }
 
 }  // namespace
+
+bool ParseIPv4Header(const uint8_t* pIP, int iAvailable, IPv4Header* pHeader) {
+    COctetReader reader(pIP, iAvailable);
+    uint8_t cVersion = 0;
+    uint16_t iTotal = 0;
+    uint16_t iFragment = 0;
+    IPv4Header header;
+    if (!reader.CanRead(kIPv4MinHeader) || !reader.ReadU8(&cVersion) || !reader.Skip(1) ||
+        !reader.ReadU16(&iTotal) || !reader.ReadU16(&header.iID) || !reader.ReadU16(&iFragment) ||
+        !reader.Skip(1) || !reader.ReadU8(&header.cProtocol)) {
+        return false;
+    }
+    header.iHeaderLength = (cVersion & 0x0F) * 4;
+    header.iTotalLength = iTotal;
+    if ((cVersion >> 4) != 4 || header.iHeaderLength < kIPv4MinHeader ||
+        header.iTotalLength < header.iHeaderLength || header.iTotalLength > iAvailable) {
+        return false;
+    }
+    header.bMoreFragments = (iFragment & 0x2000) != 0;
+    header.iFragmentOffset = (iFragment & 0x1FFF) * 8;
+    header.pSource = pIP + 12;
+    header.pDestination = pIP + 16;
+    *pHeader = header;
+    return true;
+}
 
 int BuildBVLCDatagram(bool bBroadcast, const uint8_t* pNPDU, int iNPDULength, uint8_t* pOut) {
     if (iNPDULength < 0 || iNPDULength > kMaxBVLCNPDU) {
@@ -120,11 +136,13 @@ int BuildEthernetFrame(const uint8_t cDestination[6], const uint8_t cSource[6],
 CapturedNPDU ParseCapturedFrame(const uint8_t* pFrame, int iCaptured, int iWireLength, bool bIP,
                                 bool bEthernet, uint16_t iPort) {
     CapturedNPDU none;
-    if (pFrame == nullptr || iCaptured < kEthPayload) {
+    COctetReader reader(pFrame, iCaptured);
+    uint16_t iEthType = 0;
+    if (!reader.Skip(kEthTypeOffset) || !reader.ReadU16(&iEthType)) {
         return none;
     }
     CapturedNPDU result;
-    if (bIP && pFrame[kEthTypeOffset] == 0x08 && pFrame[kEthTypeOffset + 1] == 0x00) {
+    if (bIP && iEthType == 0x0800) {
         result = ParseIPv4(pFrame, iCaptured, iPort);
     } else if (bEthernet) {
         result = ParseEthernet(pFrame, iCaptured, iWireLength);

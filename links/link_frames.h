@@ -24,6 +24,22 @@ int BuildBVLCDatagram(bool bBroadcast, const uint8_t* pNPDU, int iNPDULength, ui
 int BuildEthernetFrame(const uint8_t cDestination[6], const uint8_t cSource[6],
                        const uint8_t* pNPDU, int iNPDULength, uint8_t* pOut);
 
+// The fields of an IPv4 header that the receive side looks at.
+struct IPv4Header {
+    int iHeaderLength = 0;  // octets of the header, options included
+    int iTotalLength = 0;   // header and payload
+    uint16_t iID = 0;
+    bool bMoreFragments = false;
+    int iFragmentOffset = 0;  // in octets
+    uint8_t cProtocol = 0;
+    const uint8_t* pSource = nullptr;       // 4 octets inside the header
+    const uint8_t* pDestination = nullptr;  // 4 octets inside the header
+};
+
+// Reads the IPv4 header at pIP, iAvailable octets from there on. False when it is
+// no version-4 header or its lengths do not fit inside the octets given.
+bool ParseIPv4Header(const uint8_t* pIP, int iAvailable, IPv4Header* pHeader);
+
 enum class FrameKind { kNone, kBACnetIP, kBACnetEthernet };
 
 // Where the NPDU of a captured frame lies. Offsets point into the frame.
