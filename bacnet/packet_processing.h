@@ -19,8 +19,10 @@ struct PacketContext {
 };
 
 // The octets from just after an opening tag up to and including the closing tag
-// that matches it (tag number cTagNumber), every tagged item stepped over by
-// its encoded length; 0 when the data ends first or the closing tag differs.
+// that matches it (tag number cTagNumber), every tagged item read by ParseTag and
+// stepped over by its encoded length; 0 when the data ends first, an item is no
+// valid tag (an application tag with length/value/type 6 or 7) or the closing
+// tag differs.
 int ExtentToClosingTag(const uint8_t* pData, int iLength, uint8_t cTagNumber);
 
 // A string-table text formatted with the arguments.

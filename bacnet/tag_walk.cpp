@@ -2,65 +2,34 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "bacnet/octet_reader.h"
 #include "bacnet/packet_processing.h"
+#include "bacnet/tag_decoding.h"
 #include "core/logging.h"
 #include "core/options.h"
 #include "core/strings.h"
 
 int ExtentToClosingTag(const uint8_t* pData, int iLength, uint8_t cTagNumber) {
-    if (pData == nullptr) {
-        return 0;
-    }
-    int iPos = 0;
+    COctetReader reader(pData, iLength);
     int iDepth = 0;
-    while (iPos < iLength) {
-        uint8_t cTag = pData[iPos++];
-        uint32_t iNumber = cTag >> 4;
-        bool bContext = (cTag & 0x08) != 0;
-        uint32_t iLVT = cTag & 0x07;
-        if (iNumber == 15) {
-            if (iPos >= iLength) {
-                return 0;
-            }
-            iNumber = pData[iPos++];
-        }
-        if (bContext && iLVT == 6) {
-            iDepth++;
-            continue;
-        }
-        if (bContext && iLVT == 7) {
-            if (iDepth == 0) {
-                return iNumber == cTagNumber ? iPos : 0;
-            }
-            iDepth--;
-            continue;
-        }
-        if (!bContext && iNumber == 1) {
-            continue;  // application Boolean: the value is in the tag
-        }
-        uint32_t iContent = iLVT;
-        if (iLVT == 5) {
-            if (iPos >= iLength) {
-                return 0;
-            }
-            iContent = pData[iPos++];
-            int iExtra = iContent == 254 ? 2 : iContent == 255 ? 4 : 0;
-            if (iExtra > 0) {
-                if (iLength - iPos < iExtra) {
-                    return 0;
-                }
-                iContent = 0;
-                for (int i = 0; i < iExtra; i++) {
-                    iContent = (iContent << 8) | pData[iPos++];
-                }
-            }
-        }
-        if (iContent > static_cast<uint32_t>(iLength - iPos)) {
+    BACnetTag tag;
+    while (ParseTag(reader.Here(), reader.Remaining(), &tag)) {
+        if (!reader.Skip(tag.iHeaderLength)) {
             return 0;
         }
-        iPos += static_cast<int>(iContent);
+        if (tag.bClosing) {
+            if (iDepth == 0) {
+                return tag.cNumber == cTagNumber ? reader.Position() : 0;
+            }
+            iDepth--;
+        } else if (tag.bOpening) {
+            iDepth++;
+        } else if (tag.iContentLength > reader.Remaining() ||
+                   !reader.Skip(static_cast<int>(tag.iContentLength))) {
+            return 0;
+        }
     }
-    return 0;
+    return 0;  // the data ends first, or an item is no valid tag
 }
 
 static std::string VFormatRes(unsigned id, va_list args) {

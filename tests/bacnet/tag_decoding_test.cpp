@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "bacnet/packet_processing.h"
 #include "bacnet/request_encoding.h"
 #include "debug_log.h"
 
@@ -137,6 +138,36 @@ TEST(ParseTag, ExtendedNumbersAndLengths) {
     BACnetTag tag;
     const uint8_t invalid[] = {0x46};
     EXPECT_FALSE(ParseTag(invalid, 1, &tag));
+}
+
+// The walk from just after an opening tag 3E reads each item as ParseTag does.
+TEST(ExtentToClosingTag, StepsOverItemsAsParseTagReadsThem) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> octets;
+        int extent;
+    } cases[] = {
+        {"empty value", {0x3F}, 1},
+        {"real", {0x44, 0x41, 0xAC, 0x00, 0x00, 0x3F}, 6},
+        {"Boolean in the tag, then closing", {0x11, 0x3F}, 2},
+        {"string holding 3F", {0x75, 0x02, 0x00, 0x3F, 0x3F}, 5},
+        {"two-octet length", {0x65, 0xFE, 0x00, 0x01, 0x3F, 0x3F}, 6},
+        {"nested 3 inside", {0x3E, 0x21, 0x05, 0x3F, 0x3F}, 5},
+        {"extended tag numbers", {0xF9, 0x20, 0x01, 0xFE, 0x20, 0xFF, 0x20, 0x3F}, 8},
+        {"other closing tag", {0x21, 0x05, 0x4F}, 0},
+        {"content past the end", {0x44, 0x41, 0xAC, 0x3F}, 0},
+        {"no closing tag", {0x21, 0x05}, 0},
+        {"application tag 6 is no tag", {0x26, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x3F}, 0},
+        {"application Boolean 7 is no tag", {0x17, 0x3F}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ExtentToClosingTag(c.octets.data(), static_cast<int>(c.octets.size()), 3),
+                  c.extent);
+        for (size_t length = 0; c.extent > 0 && length < c.octets.size(); length++) {
+            EXPECT_EQ(ExtentToClosingTag(c.octets.data(), static_cast<int>(length), 3), 0);
+        }
+    }
 }
 
 }  // namespace
