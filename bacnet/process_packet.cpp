@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "bacnet/engine.h"
+#include "bacnet/npdu_header.h"
+#include "bacnet/octet_reader.h"
 #include "bacnet/packet_processing.h"
 #include "bacnet/request_encoding.h"
 #include "bacnet/tag_decoding.h"
@@ -45,159 +47,148 @@ void CBACnetEngine::ProcessPacket2(int iNetworkType, const uint8_t* pNPDU, int i
     ProcessAddressedPacket(iNetworkType, pNPDU, iLength, pSourceIP, pSourceMAC, nullptr);
 }
 
-void CBACnetEngine::ProcessAddressedPacket(int iNetworkType, const uint8_t* pNPDU, int iLength,
-                                           const uint8_t* pSourceIP, const uint8_t* pSourceMAC,
-                                           const FrameDestination* pDestination) {
-    TraceEntry("COstrelDlg::ProcessPacket2()\n");
-    if (pNPDU == nullptr || iLength <= 0 || IsHalted()) {
-        return;
-    }
-    if (iNetworkType != kNetworkTypeIP && iNetworkType != kNetworkTypeEthernet &&
-        iNetworkType != kNetworkTypeMSTP) {
-        return;
-    }
-    if ((iNetworkType == kNetworkTypeIP && pSourceIP == nullptr) ||
-        (iNetworkType != kNetworkTypeIP && pSourceMAC == nullptr)) {
-        return;
-    }
-    CBusyScope busy(*this);
-    // Processing can start requests whose waits poll the links again: the frame
-    // and the addresses are this call's own copies.
-    std::vector<uint8_t> frame(pNPDU, pNPDU + iLength);
-    uint8_t cIP[4] = {};
-    uint8_t cMAC[6] = {};
-    if (pSourceIP) {
-        memcpy(cIP, pSourceIP, 4);
-    }
-    if (pSourceMAC) {
-        memcpy(cMAC, pSourceMAC, iNetworkType == kNetworkTypeMSTP ? 1 : 6);
-    }
-    uint8_t cDestIP[4] = {};
-    uint8_t cDestMAC[6] = {};
-    FrameDestination destination;
-    if (pDestination) {
-        destination.iPort = pDestination->iPort;
-        destination.bOwnIP = pDestination->bOwnIP;
-        if (pDestination->pIP) {
-            memcpy(cDestIP, pDestination->pIP, 4);
-            destination.pIP = cDestIP;
+namespace {
+
+bool IsKnownNetworkType(int iNetworkType) {
+    return iNetworkType == kNetworkTypeIP || iNetworkType == kNetworkTypeEthernet ||
+           iNetworkType == kNetworkTypeMSTP;
+}
+
+// This call's own copies of the frame and its addresses: processing can start
+// requests whose waits poll the links again. The context points into it.
+class COwnedFrame {
+public:
+    COwnedFrame(int iNetworkType, const uint8_t* pNPDU, int iLength, const uint8_t* pSourceIP,
+                const uint8_t* pSourceMAC, const FrameDestination* pDestination)
+        : m_Octets(pNPDU, pNPDU + iLength) {
+        const size_t iMACLength = iNetworkType == kNetworkTypeMSTP ? 1 : 6;
+        context.iLength = iLength;
+        context.source.iNetworkType = iNetworkType;
+        if (pSourceIP) {
+            memcpy(m_cIP, pSourceIP, 4);
+            m_bSourceIP = true;
+            if (iNetworkType == kNetworkTypeIP) {
+                context.source.pIP = m_cIP;
+            }
         }
-        if (pDestination->pMAC) {
-            memcpy(cDestMAC, pDestination->pMAC, iNetworkType == kNetworkTypeMSTP ? 1 : 6);
-            destination.pMAC = cDestMAC;
+        if (pSourceMAC) {
+            memcpy(m_cMAC, pSourceMAC, iMACLength);
+            context.source.pMAC = m_cMAC;
+        }
+        if (iNetworkType == kNetworkTypeIP) {
+            context.sIP = IPText(m_cIP);
+        } else {
+            context.sMAC = MACText(iNetworkType, m_cMAC);
+        }
+        if (pDestination) {
+            m_Destination.iPort = pDestination->iPort;
+            m_Destination.bOwnIP = pDestination->bOwnIP;
+            if (pDestination->pIP) {
+                memcpy(m_cDestIP, pDestination->pIP, 4);
+                m_Destination.pIP = m_cDestIP;
+            }
+            if (pDestination->pMAC) {
+                memcpy(m_cDestMAC, pDestination->pMAC, iMACLength);
+                m_Destination.pMAC = m_cDestMAC;
+            }
+            m_bDestination = true;
+        }
+    }
+    COwnedFrame(const COwnedFrame&) = delete;
+    COwnedFrame& operator=(const COwnedFrame&) = delete;
+
+    const uint8_t* Octets() const { return m_Octets.data(); }
+    int Length() const { return static_cast<int>(m_Octets.size()); }
+    const uint8_t* SourceIP() const { return m_bSourceIP ? m_cIP : nullptr; }
+    const FrameDestination* Destination() const {
+        return m_bDestination ? &m_Destination : nullptr;
+    }
+    void SetSourceNetwork(const NpduHeader& header) {
+        context.source.iSNET = header.iSNET;
+        if (header.cSLEN > 0) {
+            memcpy(context.cSADR, header.cSADR, header.cSLEN);
+            context.source.cSLEN = header.cSLEN;
+            context.source.pSADR = context.cSADR;
         }
     }
 
     PacketContext context;
-    context.iLength = iLength;
-    context.source.iNetworkType = iNetworkType;
-    if (iNetworkType == kNetworkTypeIP) {
-        context.sIP = IPText(cIP);
-        context.source.pIP = cIP;
-    } else {
-        context.sMAC = MACText(iNetworkType, cMAC);
-    }
-    if (pSourceMAC) {
-        context.source.pMAC = cMAC;
-    }
+
+private:
+    std::vector<uint8_t> m_Octets;
+    uint8_t m_cIP[4] = {};
+    bool m_bSourceIP = false;
+    uint8_t m_cMAC[6] = {};
+    uint8_t m_cDestIP[4] = {};
+    uint8_t m_cDestMAC[6] = {};
+    FrameDestination m_Destination;
+    bool m_bDestination = false;
+};
+
+// The drop messages of the refusals that have one; the others end silently.
+void LogHeaderRefusal(NpduRefusal refusal, const NpduHeader& header, const PacketContext& context) {
+    const int n = context.iLength;
     const char* sIP = context.sIP.c_str();
     const char* sMAC = context.sMAC.c_str();
-
-    const uint8_t* p = frame.data();
-    const int n = iLength;
-    if (p[0] != 1) {
-        LogPacketDrop(241, p[0], n, sIP, sMAC);
-        return;
-    }
-    if (n < 2) {
-        return;
-    }
-    const uint8_t cControl = p[1];
-    int iPos = 2;
-    if (cControl & 0x04) {
-        return;  // expects a reply: this system answers nothing
-    }
-    if (cControl & 0x10) {
-        LogPacketDrop(242, n, sIP, sMAC);
-        return;
-    }
-    if (cControl & 0x20) {
-        if (n - iPos < 3) {
-            return;
-        }
-        int iDLEN = p[iPos + 2];
-        iPos += 3 + iDLEN;
-        if (iPos > n) {
-            return;
-        }
-    }
-    if (cControl & 0x08) {
-        if (DecodeNetworkNumber(&context.source.iSNET, p + iPos, n - iPos) != 2) {
+    switch (refusal) {
+        case NpduRefusal::kVersion:
+            LogPacketDrop(241, header.cVersion, n, sIP, sMAC);
+            break;
+        case NpduRefusal::kControlBit4:
+            LogPacketDrop(242, n, sIP, sMAC);
+            break;
+        case NpduRefusal::kNoSourceNetwork:
             WriteDebugLog("Error can not extract the network ID. buf[0]=[0x%02X] buf[1]=[0x%02X]",
-                          iPos < n ? p[iPos] : 0, iPos + 1 < n ? p[iPos + 1] : 0);
-            return;
-        }
-        iPos += 2;
-        if (iPos >= n) {
-            return;
-        }
-        uint8_t cSLEN = p[iPos++];
-        if (cSLEN == 0) {
+                          header.cAtSNET[0], header.cAtSNET[1]);
+            break;
+        case NpduRefusal::kZeroSourceLength:
             LogPacketDrop(244, n, sIP, sMAC);
-            return;
-        }
-        if (n - iPos < cSLEN) {
-            return;
-        }
-        if (cSLEN <= 9) {
-            memcpy(context.cSADR, p + iPos, cSLEN);
-            context.source.cSLEN = cSLEN;
-            context.source.pSADR = context.cSADR;
-        }
-        iPos += cSLEN;
+            break;
+        case NpduRefusal::kControlBit6:
+            LogPacketDrop(243, n, sIP, sMAC);
+            break;
+        case NpduRefusal::kControlBit7:
+            LogPacketDrop(245, n, sIP, sMAC);
+            break;
+        case NpduRefusal::kNone:
+        case NpduRefusal::kShort:
+        case NpduRefusal::kExpectsReply:
+            break;
     }
-    if (cControl & 0x40) {
-        LogPacketDrop(243, n, sIP, sMAC);
-        return;
-    }
-    if (cControl & 0x80) {
-        LogPacketDrop(245, n, sIP, sMAC);
-        return;
-    }
-    if (cControl & 0x20) {
-        iPos++;  // hop count
-    }
-    if (iPos >= n) {
-        return;
-    }
+}
 
-    const uint8_t* pAPDU = p + iPos;
-    const int iAPDU = n - iPos;
-    const int iType = pAPDU[0] >> 4;
-    if (iType == kPduUnconfirmedRequest) {
-        // I-Am: service choice 0, then the device's object identifier with an
-        // application tag; the rest is not read.
-        if (iAPDU < 7 || pAPDU[1] != kServiceIAm || IsContextTag(pAPDU[2])) {
-            return;
-        }
-        if (GetObjectTypeFromId(pAPDU + 3, 4) != kObjectTypeDevice) {
-            return;
-        }
-        if (m_pWindow) {
-            m_pWindow->AddDevice(
-                GetInstanceFromId(pAPDU + 3, 4), context.source.iSNET, iNetworkType,
-                pSourceIP ? cIP : nullptr, pSourceMAC ? cMAC : nullptr,
-                context.source.cSLEN ? context.cSADR : nullptr, context.source.cSLEN);
-        }
+// I-Am: service choice 0, then the device's object identifier with an
+// application tag; the rest is not read.
+void ProcessIAm(CBACnetEngine& engine, const COwnedFrame& frame, const uint8_t* pAPDU, int iAPDU) {
+    COctetReader reader(pAPDU, iAPDU);
+    uint8_t cChoice = 0;
+    uint8_t cTag = 0;
+    if (!reader.Skip(1) || !reader.ReadU8(&cChoice) || !reader.ReadU8(&cTag) ||
+        cChoice != kServiceIAm || IsContextTag(cTag) || !reader.CanRead(4)) {
         return;
     }
+    if (GetObjectTypeFromId(reader.Here(), 4) != kObjectTypeDevice || !engine.m_pWindow) {
+        return;
+    }
+    const AnswerSource& source = frame.context.source;
+    engine.m_pWindow->AddDevice(GetInstanceFromId(reader.Here(), 4), source.iSNET,
+                                source.iNetworkType, frame.SourceIP(), source.pMAC,
+                                source.cSLEN ? frame.context.cSADR : nullptr, source.cSLEN);
+}
+
+// Complex acknowledgements, Errors, Rejects and Aborts, each once it is known to
+// answer a request of this system.
+void DispatchAnswer(CBACnetEngine& engine, const PacketContext& context,
+                    const FrameDestination* pDestination, const uint8_t* pAPDU, int iAPDU) {
+    const int iType = pAPDU[0] >> 4;
+    const int n = context.iLength;
     if (iType != kPduComplexAck && iType != kPduError && iType != kPduReject &&
         iType != kPduAbort) {
-        LogPacketDrop(253, iType, n, sIP, sMAC);
+        LogPacketDrop(253, iType, n, context.sIP.c_str(), context.sMAC.c_str());
         return;
     }
     if (iType == kPduAbort && iAPDU < 3) {
-        ProcessAbort(pAPDU + 1, iAPDU - 1);  // reports the short Abort
+        engine.ProcessAbort(pAPDU + 1, iAPDU - 1);  // reports the short Abort
         return;
     }
     if (iAPDU < 2) {
@@ -208,29 +199,59 @@ void CBACnetEngine::ProcessAddressedPacket(int iNetworkType, const uint8_t* pNPD
     // nothing to compare with: its handler clears the wait, logs and stops.
     const uint8_t cInvokeID = pAPDU[1];
     CBACnetDevice* pSlotDevice =
-        cInvokeID < kInvokeSlots ? m_InvokeTable.pDevice[cInvokeID] : nullptr;
-    if (pSlotDevice != nullptr &&
-        !IsAnswerToRequestOf(pSlotDevice, context.source, pDestination ? &destination : nullptr)) {
+        cInvokeID < kInvokeSlots ? engine.m_InvokeTable.pDevice[cInvokeID] : nullptr;
+    if (pSlotDevice != nullptr && !IsAnswerToRequestOf(pSlotDevice, context.source, pDestination)) {
         if (g_Options.PacketDebug) {
             WriteDebugLog(
                 "FYI. Answer dropped: not from the device of its invoke ID or not sent to this "
                 "system. Invoke ID=[%d] Len=[%d] IP Address=[%s] MAC Address=[%s]",
-                cInvokeID, n, sIP, sMAC);
+                cInvokeID, n, context.sIP.c_str(), context.sMAC.c_str());
         }
         return;
     }
     switch (iType) {
         case kPduComplexAck:
-            ProcessComplexAck(*this, context, pAPDU, iAPDU);
+            ProcessComplexAck(engine, context, pAPDU, iAPDU);
             break;
         case kPduError:
-            ProcessError(pAPDU + 1, iAPDU - 1);
+            engine.ProcessError(pAPDU + 1, iAPDU - 1);
             break;
         case kPduReject:
-            ProcessReject(pAPDU + 1, iAPDU - 1);
+            engine.ProcessReject(pAPDU + 1, iAPDU - 1);
             break;
         case kPduAbort:
-            ProcessAbort(pAPDU + 1, iAPDU - 1);
+            engine.ProcessAbort(pAPDU + 1, iAPDU - 1);
             break;
     }
+}
+
+}  // namespace
+
+void CBACnetEngine::ProcessAddressedPacket(int iNetworkType, const uint8_t* pNPDU, int iLength,
+                                           const uint8_t* pSourceIP, const uint8_t* pSourceMAC,
+                                           const FrameDestination* pDestination) {
+    TraceEntry("COstrelDlg::ProcessPacket2()\n");
+    if (pNPDU == nullptr || iLength <= 0 || IsHalted() || !IsKnownNetworkType(iNetworkType)) {
+        return;
+    }
+    if ((iNetworkType == kNetworkTypeIP && pSourceIP == nullptr) ||
+        (iNetworkType != kNetworkTypeIP && pSourceMAC == nullptr)) {
+        return;
+    }
+    CBusyScope busy(*this);
+    COwnedFrame frame(iNetworkType, pNPDU, iLength, pSourceIP, pSourceMAC, pDestination);
+    NpduHeader header;
+    NpduRefusal refusal = DecodeNpduHeader(frame.Octets(), frame.Length(), &header);
+    if (refusal != NpduRefusal::kNone) {
+        LogHeaderRefusal(refusal, header, frame.context);
+        return;
+    }
+    frame.SetSourceNetwork(header);
+    const uint8_t* pAPDU = frame.Octets() + header.iHeaderLength;
+    const int iAPDU = frame.Length() - header.iHeaderLength;
+    if ((pAPDU[0] >> 4) == kPduUnconfirmedRequest) {
+        ProcessIAm(*this, frame, pAPDU, iAPDU);
+        return;
+    }
+    DispatchAnswer(*this, frame.context, frame.Destination(), pAPDU, iAPDU);
 }
