@@ -148,122 +148,157 @@ void CMSTPStack::ReceiveFrameFSM() {
         return;  // nothing was read: nothing to act on
     }
     ResetSilence();
-    auto consumed = [this] { DataAvailable = false; };
-    auto counted = [this, &consumed] {
-        consumed();
-        EventCount++;
-    };
-
     switch (ReceiveState) {
         case MSTPReceiveState::IDLE:
-            if (DataRegister == 0x55) {
-                counted();
-                ReceiveState = MSTPReceiveState::PREAMBLE;
-            }
+            ReceiveIdle();
             break;
-
         case MSTPReceiveState::PREAMBLE:
-            counted();
-            if (DataRegister == 0x55) {
-                LogText("MSTP.RepeatedPreamble1, DataRegister=[%02X]", DataRegister);
-            } else if (DataRegister == 0xFF) {
-                Index = 0;
-                HeaderCRC = 0xFF;
-                ReceiveState = MSTPReceiveState::HEADER;
-            } else {
-                Log(357, DataRegister);
-                ReceiveState = MSTPReceiveState::IDLE;
-            }
+            ReceivePreamble();
             break;
-
         case MSTPReceiveState::HEADER:
-            counted();
-            HeaderCRC = CalcHeaderCRC(DataRegister, HeaderCRC);
-            switch (Index) {
-                case 0:
-                    FrameType = DataRegister;
-                    break;
-                case 1:
-                    DestinationAddress = DataRegister;
-                    break;
-                case 2:
-                    SourceAddress = DataRegister;
-                    break;
-                case 3:
-                    DataLength = static_cast<uint16_t>(DataRegister * 256);
-                    break;
-                case 4:
-                    DataLength = static_cast<uint16_t>(DataLength + DataRegister);
-                    break;
-                default:
-                    ReceiveState = MSTPReceiveState::IDLE;
-                    if (HeaderCRC != 0x55) {
-                        LogText("MSTP.Error. BadCRC, HeaderCRC=[%02X] != 0x55", HeaderCRC);
-                        LogText("            Source=[0x%02X] Dest=[0x%02X]", SourceAddress,
-                                DestinationAddress);
-                        ReceivedInvalidFrame = true;
-                    } else if (DestinationAddress != TS &&
-                               DestinationAddress != MSTP_BROADCAST_ADDRESS) {
-                        // NotForUs: its data is skipped, so that nothing inside
-                        // it is taken for a frame.
-                        ReceivedValidFrame = false;
-                        if (DataLength != 0) {
-                            Index = 0;
-                            ReceiveState = MSTPReceiveState::SKIP_DATA;
-                        }
-                    } else if (DataLength > MaxDataLength(FrameType)) {
-                        // Its data is skipped like that of a frame for another
-                        // station, so that nothing inside it is taken for a frame.
-                        Log(358, static_cast<int>(DataLength));
-                        ReceivedInvalidFrame = true;
-                        Index = 0;
-                        ReceiveState = MSTPReceiveState::SKIP_DATA;
-                    } else if (DataLength == 0 && IsCOBSFrameType(FrameType)) {
-                        LogText("MSTP.Error. Extended frame without data, FrameType=[%02X]",
-                                FrameType);
-                        ReceivedInvalidFrame = true;
-                    } else if (DataLength == 0) {
-                        ReceivedValidFrame = true;
-                    } else {
-                        Index = 0;
-                        DataCRC = 0xFFFF;
-                        ReceiveState = MSTPReceiveState::DATA;
-                    }
-                    return;
-            }
-            Index++;
+            ReceiveHeader();
             break;
-
         case MSTPReceiveState::DATA:
-            consumed();
-            if (IsCOBSFrameType(FrameType)) {
-                ReceiveExtendedData();
-                break;
-            }
-            DataCRC = CalcDataCRC(DataRegister, DataCRC);
-            if (Index < DataLength) {
-                InputBuffer[Index] = DataRegister;  // DataLength is at most 510
-                Index++;
-            } else if (Index == DataLength) {
-                Index++;
-            } else {
-                ReceiveState = MSTPReceiveState::IDLE;
-                if (DataCRC != 0xF0B8) {
-                    LogText("MSTP.BadCRC, DataCRC=[%04X] != 0xF0B8", DataCRC);
-                    ReceivedInvalidFrame = true;
-                } else {
-                    ReceivedValidFrame = true;
-                }
-            }
+            ReceiveData();
             break;
-
         case MSTPReceiveState::SKIP_DATA:
-            consumed();
-            if (Index < DataLength + 1u) {
-                Index++;
-            } else {
-                ReceiveState = MSTPReceiveState::IDLE;  // the second CRC octet
+            ReceiveSkipData();
+            break;
+    }
+}
+
+void CMSTPStack::ReceiveIdle() {
+    if (DataRegister == 0x55) {
+        DataAvailable = false;
+        EventCount++;
+        ReceiveState = MSTPReceiveState::PREAMBLE;
+    }
+}
+
+void CMSTPStack::ReceivePreamble() {
+    DataAvailable = false;
+    EventCount++;
+    if (DataRegister == 0x55) {
+        LogText("MSTP.RepeatedPreamble1, DataRegister=[%02X]", DataRegister);
+    } else if (DataRegister == 0xFF) {
+        Index = 0;
+        HeaderCRC = 0xFF;
+        ReceiveState = MSTPReceiveState::HEADER;
+    } else {
+        Log(357, DataRegister);
+        ReceiveState = MSTPReceiveState::IDLE;
+    }
+}
+
+void CMSTPStack::ReceiveHeader() {
+    DataAvailable = false;
+    EventCount++;
+    HeaderCRC = CalcHeaderCRC(DataRegister, HeaderCRC);
+    switch (Index) {
+        case 0:
+            FrameType = DataRegister;
+            break;
+        case 1:
+            DestinationAddress = DataRegister;
+            break;
+        case 2:
+            SourceAddress = DataRegister;
+            break;
+        case 3:
+            DataLength = static_cast<uint16_t>(DataRegister * 256);
+            break;
+        case 4:
+            DataLength = static_cast<uint16_t>(DataLength + DataRegister);
+            break;
+        default:
+            ReceiveHeaderCRC();
+            return;
+    }
+    Index++;
+}
+
+CMSTPStack::HeaderEnd CMSTPStack::HeaderEndTransition() const {
+    if (HeaderCRC != 0x55) {
+        return HeaderEnd::BadCRC;
+    }
+    if (DestinationAddress != TS && DestinationAddress != MSTP_BROADCAST_ADDRESS) {
+        return HeaderEnd::NotForUs;
+    }
+    if (DataLength > MaxDataLength(FrameType)) {
+        return HeaderEnd::FrameTooLong;
+    }
+    if (DataLength == 0) {
+        return IsCOBSFrameType(FrameType) ? HeaderEnd::ExtendedWithoutData : HeaderEnd::NoData;
+    }
+    return HeaderEnd::Data;
+}
+
+void CMSTPStack::ReceiveHeaderCRC() {
+    ReceiveState = MSTPReceiveState::IDLE;
+    switch (HeaderEndTransition()) {
+        case HeaderEnd::BadCRC:
+            LogText("MSTP.Error. BadCRC, HeaderCRC=[%02X] != 0x55", HeaderCRC);
+            LogText("            Source=[0x%02X] Dest=[0x%02X]", SourceAddress, DestinationAddress);
+            ReceivedInvalidFrame = true;
+            break;
+        case HeaderEnd::NotForUs:
+            // Its data is skipped, so that nothing inside it is taken for a frame.
+            ReceivedValidFrame = false;
+            if (DataLength != 0) {
+                Index = 0;
+                ReceiveState = MSTPReceiveState::SKIP_DATA;
             }
             break;
+        case HeaderEnd::FrameTooLong:
+            // Its data is skipped like that of a frame for another station.
+            Log(358, static_cast<int>(DataLength));
+            ReceivedInvalidFrame = true;
+            Index = 0;
+            ReceiveState = MSTPReceiveState::SKIP_DATA;
+            break;
+        case HeaderEnd::ExtendedWithoutData:
+            LogText("MSTP.Error. Extended frame without data, FrameType=[%02X]", FrameType);
+            ReceivedInvalidFrame = true;
+            break;
+        case HeaderEnd::NoData:
+            ReceivedValidFrame = true;
+            break;
+        case HeaderEnd::Data:
+            Index = 0;
+            DataCRC = 0xFFFF;
+            ReceiveState = MSTPReceiveState::DATA;
+            break;
+    }
+}
+
+void CMSTPStack::ReceiveData() {
+    DataAvailable = false;
+    if (IsCOBSFrameType(FrameType)) {
+        ReceiveExtendedData();
+        return;
+    }
+    DataCRC = CalcDataCRC(DataRegister, DataCRC);
+    if (Index < DataLength) {
+        InputBuffer[Index] = DataRegister;  // DataLength is at most 510
+        Index++;
+    } else if (Index == DataLength) {
+        Index++;  // the first CRC octet
+    } else {
+        ReceiveState = MSTPReceiveState::IDLE;
+        if (DataCRC != 0xF0B8) {
+            LogText("MSTP.BadCRC, DataCRC=[%04X] != 0xF0B8", DataCRC);
+            ReceivedInvalidFrame = true;
+        } else {
+            ReceivedValidFrame = true;
+        }
+    }
+}
+
+void CMSTPStack::ReceiveSkipData() {
+    DataAvailable = false;
+    if (Index < DataLength + 1u) {
+        Index++;
+    } else {
+        ReceiveState = MSTPReceiveState::IDLE;  // the second CRC octet
     }
 }

@@ -160,8 +160,17 @@ private:
     void LogText(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void Emit(unsigned id, const std::string& text);
 
+    // The receive-frame machine, one function per state.
+    enum class HeaderEnd { BadCRC, NotForUs, FrameTooLong, ExtendedWithoutData, NoData, Data };
     int32_t MaxDataLength(uint8_t cFrameType) const;
+    void ReceiveIdle();
+    void ReceivePreamble();
+    void ReceiveHeader();
+    HeaderEnd HeaderEndTransition() const;
+    void ReceiveHeaderCRC();
+    void ReceiveData();
     void ReceiveExtendedData();
+    void ReceiveSkipData();
     void MasterIdle();
     void MasterUseToken();
     void MasterAnswerDataRequest();
