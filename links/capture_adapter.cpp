@@ -68,13 +68,14 @@ bool ListCaptureAdapters(std::vector<CaptureAdapterInfo>& adapters, std::string&
     return true;
 }
 
-pcap_t* OpenCaptureAdapter(const std::string& csName, std::string& csError) {
+CCaptureHandle OpenCaptureAdapter(const std::string& csName, std::string& csError) {
     std::string csDevice = StripRpcapPrefix(csName);
     char errbuf[PCAP_ERRBUF_SIZE] = {};
-    pcap_t* p = pcap_create(csDevice.c_str(), errbuf);
+    CCaptureHandle capture(pcap_create(csDevice.c_str(), errbuf));
+    pcap_t* p = capture;
     if (p == nullptr) {
         csError = errbuf;
-        return nullptr;
+        return {};
     }
     pcap_set_snaplen(p, kCaptureSnapLength);
     pcap_set_promisc(p, 1);
@@ -88,13 +89,11 @@ pcap_t* OpenCaptureAdapter(const std::string& csName, std::string& csError) {
         if (csError.empty()) {
             csError = pcap_statustostr(status);
         }
-        pcap_close(p);
-        return nullptr;
+        return {};
     }
     if (pcap_datalink(p) != DLT_EN10MB) {
         csError = "not an Ethernet adapter";
-        pcap_close(p);
-        return nullptr;
+        return {};
     }
     // Programs the window starts (the browser) must not inherit the capture socket.
     int iSocket = pcap_fileno(p);
@@ -104,10 +103,9 @@ pcap_t* OpenCaptureAdapter(const std::string& csName, std::string& csError) {
     // A blocking read never returns on a quiet interface with TPACKET_V3.
     if (pcap_setnonblock(p, 1, errbuf) != 0) {
         csError = errbuf;
-        pcap_close(p);
-        return nullptr;
+        return {};
     }
-    return p;
+    return capture;
 }
 
 bool ReadAdapterMACAddress(const std::string& csName, uint8_t cMAC[6]) {

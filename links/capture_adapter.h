@@ -26,10 +26,46 @@ struct CaptureAdapterInfo {
 // dbus, usbmon, bluetooth). False with the library's error text on failure.
 bool ListCaptureAdapters(std::vector<CaptureAdapterInfo>& adapters, std::string& csError);
 
+// An open capture adapter, closed when another takes its place or the owner
+// goes. It reads as the library's handle wherever one is wanted.
+class CCaptureHandle {
+public:
+    CCaptureHandle() = default;
+    explicit CCaptureHandle(pcap_t* pCapture) : m_pCapture(pCapture) {}
+    ~CCaptureHandle() { Reset(); }
+    CCaptureHandle(const CCaptureHandle&) = delete;
+    CCaptureHandle& operator=(const CCaptureHandle&) = delete;
+    CCaptureHandle(CCaptureHandle&& other) noexcept : m_pCapture(other.Release()) {}
+    CCaptureHandle& operator=(CCaptureHandle&& other) noexcept {
+        if (this != &other) {
+            Reset(other.Release());
+        }
+        return *this;
+    }
+
+    // Closes the adapter held, if any, and holds pCapture instead.
+    void Reset(pcap_t* pCapture = nullptr) {
+        if (m_pCapture != nullptr) {
+            pcap_close(m_pCapture);
+        }
+        m_pCapture = pCapture;
+    }
+    pcap_t* Release() {
+        pcap_t* pCapture = m_pCapture;
+        m_pCapture = nullptr;
+        return pCapture;
+    }
+    pcap_t* Get() const { return m_pCapture; }
+    operator pcap_t*() const { return m_pCapture; }
+
+private:
+    pcap_t* m_pCapture = nullptr;
+};
+
 // Opens the adapter for capture: snapshot length 1518, promiscuous, frames
 // delivered at once, non-blocking reads (pcap_next_ex returns 0 when nothing
-// waits). Refuses adapters whose link type is not Ethernet. Null with a text on failure.
-pcap_t* OpenCaptureAdapter(const std::string& csName, std::string& csError);
+// waits). Refuses adapters whose link type is not Ethernet. Empty with a text on failure.
+CCaptureHandle OpenCaptureAdapter(const std::string& csName, std::string& csError);
 
 // The adapter's own MAC address (AF_PACKET entry of getifaddrs); false with errno
 // set when it cannot be read.

@@ -19,18 +19,13 @@ constexpr int kFYICannotOpenAdapter = 332;
 
 }  // namespace
 
-COstrelEngine::COstrelEngine() : m_pUDPSocket(new CUDPSocket) {}
+COstrelEngine::COstrelEngine() = default;
 
-COstrelEngine::~COstrelEngine() {
-    CloseCapture();
-    delete m_pUDPSocket;
-}
+// The capture adapter and the UDP socket close with their owners.
+COstrelEngine::~COstrelEngine() = default;
 
 void COstrelEngine::CloseCapture() {
-    if (m_pCapture != nullptr) {
-        pcap_close(m_pCapture);
-        m_pCapture = nullptr;
-    }
+    m_pCapture.Reset();
 }
 
 void COstrelEngine::OnSelectNetworkDevice() {

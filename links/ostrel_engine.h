@@ -7,9 +7,11 @@
 #include <pcap/pcap.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "bacnet/engine.h"
+#include "links/capture_adapter.h"
 #include "links/ipv4_reassembly.h"
 #include "links/own_addresses.h"
 #include "links/udp_socket.h"
@@ -60,8 +62,8 @@ public:
     // Called by the MS/TP node on its worker thread: queues one received NPDU.
     static void mstp_stack_call_back(const uint8_t* pData, uint16_t iLength, uint8_t cStation);
 
-    CUDPSocket* m_pUDPSocket = nullptr;
-    pcap_t* m_pCapture = nullptr;
+    const std::unique_ptr<CUDPSocket> m_pUDPSocket = std::make_unique<CUDPSocket>();
+    CCaptureHandle m_pCapture;
 
 private:
     void OpenCaptureLink(bool bBACnetIPOpener);
