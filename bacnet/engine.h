@@ -164,6 +164,9 @@ public:
     bool IsHalted() const { return m_bClosing || m_bClearPending; }
     // The pauses of the procedures; tests replace it.
     virtual void SleepMs(int iMilliseconds);
+    // The monotonic clock of the response wait, in nanoseconds; tests replace it
+    // (with SleepMs) to wait in fake time.
+    virtual int64_t ReadClockNs() const;
 
     // Marks an engine procedure for the scope; the outermost end performs a
     // deferred clear.

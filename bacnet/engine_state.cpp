@@ -37,3 +37,9 @@ void CBACnetEngine::SleepMs(int iMilliseconds) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(iMilliseconds));
 }
+
+int64_t CBACnetEngine::ReadClockNs() const {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}

@@ -9,7 +9,7 @@
 bool CBACnetEngine::WaitForResponce(uint8_t cInvokeID) {
     TraceEntry("COstrelDlg::WaitForResponce()\n");
     CBusyScope busy(*this);
-    CStopwatch stopwatch;
+    CStopwatch stopwatch([this] { return ReadClockNs(); });
     stopwatch.Start();
     // One wait state for the whole engine: a wait started inside this one
     // replaces it, and its end leaves the flag clear for this one too.

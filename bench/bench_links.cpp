@@ -134,6 +134,40 @@ void BM_ReceivePollIAmBurst(benchmark::State& state) {
 }
 BENCHMARK(BM_ReceivePollIAmBurst)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
+// One receive poll with nothing waiting on the adapter: the cost the window's
+// timer pays on a quiet line.
+void BM_ReceivePollQuiet(benchmark::State& state) {
+    CNetnsRig rig("benchq");
+    std::string csError;
+    if (!rig.Create(csError)) {
+        state.SkipWithError(("network namespaces unavailable: " + csError).c_str());
+        return;
+    }
+    CNetnsScope inA(rig.A().csNamespace);
+    if (!inA.Ok()) {
+        // Never open the links in this machine's own namespace.
+        state.SkipWithError("cannot enter the test namespace");
+        return;
+    }
+    g_Options = COptions();
+    g_Options.bacnet_port = 47808;
+    g_Options.bEnabledBACnetEth = true;
+    g_Options.csSelectedDeviceName = "rpcap://" + rig.A().csInterface;
+    CountingEngine engine;
+    engine.OpenBACnetEthernet();
+    if (engine.m_pCapture == nullptr) {
+        state.SkipWithError("capture adapter did not open");
+        return;
+    }
+    engine.ReceivePackets();  // whatever arrived while opening
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(engine.ReceivePackets());
+    }
+    engine.CloseCapture();
+    g_Options = COptions();
+}
+BENCHMARK(BM_ReceivePollQuiet)->Unit(benchmark::kMicrosecond);
+
 void BM_ParseCapturedFrame(benchmark::State& state) {
     CNetnsRig::Side side;
     const uint8_t mac[6] = {2, 0, 0, 0, 0, 2};

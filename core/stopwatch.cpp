@@ -1,4 +1,4 @@
-// Lap stopwatch on std::chrono::steady_clock (nanosecond ticks). The float
+// Lap stopwatch on std::chrono::steady_clock or a counter handed in (nanosecond ticks). The float
 // fields are computed in 32-bit floats; Lap and GetElapsedSeconds allocate
 // nothing.
 #include "core/stopwatch.h"
@@ -6,23 +6,27 @@
 #include <algorithm>
 #include <chrono>
 #include <iterator>
+#include <utility>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kCalibrationLaps = 7;
 
-int64_t ReadCounter() {
-    return static_cast<int64_t>(Clock::now().time_since_epoch().count());
+int64_t ReadSteadyClock() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+        .count();
 }
 
 }  // namespace
 
-CStopwatch::CStopwatch() {
+CStopwatch::CStopwatch() : CStopwatch(ReadSteadyClock) {}
+
+CStopwatch::CStopwatch(StopwatchCounter counter) : m_Counter(std::move(counter)) {
     m_fFrequency = 0;
     m_fLapTicks = 0;
     m_fCalibration = 0;
-    m_fFrequency = static_cast<float>(Clock::period::den) / static_cast<float>(Clock::period::num);
+    m_fFrequency = 1e9f;
     // The calibration is zero or a few negative ticks: the gap between a lap's
     // end reading and the restart reading after it, which GetElapsedSeconds
     // counts into every lap. The median of several calibration laps keeps one
@@ -35,6 +39,10 @@ CStopwatch::CStopwatch() {
     }
     std::sort(std::begin(gaps), std::end(gaps));
     m_fCalibration = static_cast<float>(gaps[kCalibrationLaps / 2]);
+}
+
+int64_t CStopwatch::ReadCounter() const {
+    return m_Counter();
 }
 
 void CStopwatch::Start() {

@@ -2,15 +2,25 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+
+// A monotonic counter in nanoseconds.
+using StopwatchCounter = std::function<int64_t()>;
 
 class CStopwatch {
 public:
+    // On the system's monotonic clock.
     CStopwatch();
+    // On the given counter (tests hand in fake time).
+    explicit CStopwatch(StopwatchCounter counter);
     void Start();
     void Lap();
     float GetElapsedSeconds() const;
 
 private:
+    int64_t ReadCounter() const;
+
+    StopwatchCounter m_Counter;
     float m_fFrequency = 0;
     float m_fLapTicks = 0;
     float m_fCalibration = 0;

@@ -2,6 +2,8 @@
 // by a responder; answers wait in an inbox until the next receive poll.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -35,7 +37,13 @@ public:
                            nullptr);
         }
     }
-    void SleepMs(int iMilliseconds) override { iSleptMs += iMilliseconds; }
+    // Fake time: it moves only in the pauses, at least a millisecond each (the
+    // response wait's pause of 0 yields).
+    void SleepMs(int iMilliseconds) override {
+        iSleptMs += iMilliseconds;
+        iNowNs += std::max(iMilliseconds, 1) * int64_t{1000000};
+    }
+    int64_t ReadClockNs() const override { return iNowNs; }
 
     void Queue(const Octets& npdu, const uint8_t* pIP) {
         InboxFrame frame{npdu, {}};
@@ -51,6 +59,7 @@ public:
     bool bSendWorks = true;
     int iPolls = 0;
     long iSleptMs = 0;
+    int64_t iNowNs = 0;
 };
 
 // Options as a fresh installation has them, with a short response time-out.

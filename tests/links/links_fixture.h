@@ -92,8 +92,11 @@ public:
             onPacket();
         }
     }
+    // The send path's pauses are recorded, not slept.
+    void SleepMs(int iMilliseconds) override { pauses.push_back(iMilliseconds); }
     std::vector<ProcessedPacket> packets;
     std::function<void()> onPacket;
+    std::vector<int> pauses;
 };
 
 class LinksNetnsTest : public testing::Test {

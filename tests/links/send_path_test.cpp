@@ -5,7 +5,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 
 #include "links/link_frames.h"
@@ -67,11 +66,8 @@ TEST_F(SendPath, WhoIsLeavesOnceOnEachLinkFollowedByOnePause) {
     engine->OpenBACnetEthernet();
     ASSERT_NE(engine->m_pCapture, nullptr);
     g_Options.iPollDelay = 100;
-    auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(engine->SendPayload(nullptr, kWhoIs.data(), static_cast<int>(kWhoIs.size())));
-    auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(elapsed, std::chrono::milliseconds(100));
-    EXPECT_LT(elapsed, std::chrono::milliseconds(200));
+    EXPECT_EQ(engine->pauses, std::vector<int>{100});
     EXPECT_EQ(g_MSTPStack.SendQueue[0].cMACAddress, 255);
     EXPECT_EQ(Bytes(g_MSTPStack.SendQueue[0].cData, g_MSTPStack.SendQueue[0].cData + 8), kWhoIs);
     EXPECT_EQ(g_MSTPStack.SendQueue[1].iLength, 0);
@@ -135,9 +131,9 @@ TEST_F(SendPath, UnicastGoesOnlyToItsDevicesLink) {
     ASSERT_TRUE(engine->SendPayload(&ethDevice, readProperty.data(), 13));
     // No MS/TP node is connected: no link, no pause.
     g_Options.iPollDelay = 500;
-    auto start = std::chrono::steady_clock::now();
+    engine->pauses.clear();
     EXPECT_FALSE(engine->SendPayload(&mstpDevice, readProperty.data(), 13));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    EXPECT_TRUE(engine->pauses.empty());
 
     std::vector<Bytes> frames =
         FarFrames([](const Bytes& f) { return IsBACnetIPFrame(f) || IsLLCFrame(f); });
@@ -210,9 +206,8 @@ TEST_F(SendPath, ALinkThatFailsEndsTheSendAtOnceWithoutPause) {
         // The socket cannot be opened on the broadcast address: Ethernet is not tried.
         PortTaker taker(47808);
         ASSERT_TRUE(taker.bBound);
-        auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(engine->SendPayload(nullptr, kWhoIs.data(), 8));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+        EXPECT_TRUE(engine->pauses.empty());
         EXPECT_NE(ReadDebugLog().find("ERR. #038 - Can not create connection to send BACnet IP "
                                       "message. PacketSize=[12] "),
                   std::string::npos);
@@ -223,9 +218,8 @@ TEST_F(SendPath, ALinkThatFailsEndsTheSendAtOnceWithoutPause) {
     // The adapter refuses the frame: its error text is logged.
     g_Options.bEnabledBACnetIP = false;
     ASSERT_TRUE(RunCommand({"ip", "link", "set", rig.A().csInterface, "down"}));
-    auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(engine->SendPayload(nullptr, kWhoIs.data(), 8));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+    EXPECT_TRUE(engine->pauses.empty());
     std::string csLog = ReadDebugLog();
     size_t at = csLog.find("ERR. #040 - Can not send BACnet Eth packet. PacketSize=[60] Error=[");
     ASSERT_NE(at, std::string::npos);
