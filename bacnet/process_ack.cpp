@@ -1,6 +1,7 @@
 // Complex acknowledgements of ReadProperty and ReadPropertyMultiple: property
 // values, and the object list whole or entry by entry.
 #include "bacnet/engine.h"
+#include "bacnet/octet_reader.h"
 #include "bacnet/packet_processing.h"
 #include "bacnet/property_value.h"
 #include "bacnet/request_encoding.h"
@@ -31,23 +32,59 @@ void LogContactSupport(const char* sNumber) {
 // The whole result of one property (identifier, optional array index, value or
 // error) from its context tag on: the octets it takes, 0 when malformed.
 int ResultExtent(const uint8_t* pData, int iLength) {
-    int iPos = 1 + GetLengthValueType(pData[0]);
-    if (iPos >= iLength) {
+    COctetReader reader(pData, iLength);
+    uint8_t cTag = 0;
+    if (!reader.ReadU8(&cTag) || !reader.Skip(GetLengthValueType(cTag)) || !reader.PeekU8(&cTag)) {
         return 0;
     }
-    uint8_t cTag = pData[iPos];
     if (IsContextTag(cTag) && !IsOpeningTag(cTag) && !IsClosingTag(cTag)) {
-        iPos += 1 + GetLengthValueType(cTag);  // array index
-        if (iPos >= iLength) {
+        // array index
+        if (!reader.Skip(1 + GetLengthValueType(cTag)) || !reader.PeekU8(&cTag)) {
             return 0;
         }
     }
-    if (!IsOpeningTag(pData[iPos])) {
+    if (!IsOpeningTag(cTag)) {
         return 0;
     }
-    int iExtent =
-        ExtentToClosingTag(pData + iPos + 1, iLength - iPos - 1, GetTagNumber(pData[iPos]));
-    return iExtent == 0 ? 0 : iPos + 1 + iExtent;
+    reader.Skip(1);
+    int iExtent = ExtentToClosingTag(reader.Here(), reader.Remaining(), GetTagNumber(cTag));
+    return iExtent == 0 ? 0 : reader.Position() + iExtent;
+}
+
+// An array index (context tag 2, 1 to 4 octets) at the reader: true and the index
+// when one is there; the reader stays put when none is. False in *pbFits when
+// the index is cut short.
+bool ReadArrayIndex(COctetReader& reader, uint32_t* pIndex, bool* pbFits) {
+    *pbFits = true;
+    uint8_t cTag = 0;
+    if (!reader.PeekU8(&cTag) || !IsContextTag(cTag) || GetTagNumber(cTag) != 2 ||
+        GetLengthValueType(cTag) < 1 || GetLengthValueType(cTag) > 4) {
+        return false;
+    }
+    reader.Skip(1);
+    *pbFits = reader.ReadBigEndian(GetLengthValueType(cTag), pIndex);
+    return *pbFits;
+}
+
+// The number of entries of an object list read with index 0: 3E, an application
+// Unsigned, 3F. False (with its log line) when the value is not that.
+bool ReadObjectCount(COctetReader reader, uint32_t* pCount) {
+    uint8_t cOctet = 0;
+    if (!reader.ReadU8(&cOctet) || cOctet != 0x3E) {
+        LogContactSupport("3070");
+        return false;
+    }
+    int iCountOctets = 0;
+    *pCount = DecodeUnsigned(reader.Here(), reader.Remaining(), &iCountOctets);
+    if (iCountOctets == 0) {
+        LogContactSupport("3081");
+        return false;
+    }
+    if (!reader.Skip(iCountOctets) || !reader.ReadU8(&cOctet) || cOctet != 0x3F) {
+        LogContactSupport("3088");
+        return false;
+    }
+    return true;
 }
 
 // The object list of a ReadProperty-ACK from its opening tag 3E on: each object
@@ -89,47 +126,25 @@ void ReadPropertyAck(CBACnetEngine& engine, const PacketContext& context, CBACne
         // After the identifier: an optional array index (context tag 2), then
         // the value between 3E and 3F. Read by the tags, not by looking for the
         // first 3E (an index of 62 is 29 3E).
-        int iPos = 2;
-        bool bIndexed = false;
+        COctetReader reader(p, n);
+        reader.Skip(2);
         uint32_t iIndex = 0;
-        if (iPos < n && IsContextTag(p[iPos]) && GetTagNumber(p[iPos]) == 2 &&
-            GetLengthValueType(p[iPos]) >= 1 && GetLengthValueType(p[iPos]) <= 4) {
-            int iOctets = GetLengthValueType(p[iPos]);
-            if (n - iPos - 1 < iOctets) {
-                return;
-            }
-            for (int i = 1; i <= iOctets; i++) {
-                iIndex = (iIndex << 8) | p[iPos + i];
-            }
-            bIndexed = true;
-            iPos += 1 + iOctets;
+        bool bIndexFits = true;
+        bool bIndexed = ReadArrayIndex(reader, &iIndex, &bIndexFits);
+        if (!bIndexFits) {
+            return;
         }
-        if (bIndexed && iIndex == 0) {
+        uint32_t iCount = 0;
+        if (bIndexed && iIndex == 0 && ReadObjectCount(reader, &iCount)) {
             // The number of entries: start the reads entry by entry.
-            bool bCountRead = false;
-            uint32_t iCount = 0;
-            if (iPos >= n || p[iPos] != 0x3E) {
-                LogContactSupport("3070");
-            } else {
-                int iCountOctets = 0;
-                iCount = DecodeUnsigned(p + iPos + 1, n - iPos - 1, &iCountOctets);
-                if (iCountOctets == 0) {
-                    LogContactSupport("3081");
-                } else if (iPos + 1 + iCountOctets >= n || p[iPos + 1 + iCountOctets] != 0x3F) {
-                    LogContactSupport("3088");
-                } else {
-                    bCountRead = true;
-                }
-            }
-            if (bCountRead) {
-                engine.GetDeviceObjectsUsing_array_index(pDevice, 0, iCount);
-                return;  // this invoke id stays taken
-            }
+            engine.GetDeviceObjectsUsing_array_index(pDevice, 0, iCount);
+            return;  // this invoke id stays taken
         }
-        if (iPos < n && p[iPos] == 0x3E) {
-            if (!AddObjectList(engine, context, pDevice, cInvokeID, p + iPos, n - iPos)) {
-                return;
-            }
+        uint8_t cOctet = 0;
+        if (reader.PeekU8(&cOctet) && cOctet == 0x3E &&
+            !AddObjectList(engine, context, pDevice, cInvokeID, reader.Here(),
+                           reader.Remaining())) {
+            return;
         }
     }
     engine.m_InvokeTable.ReleaseInvokeId(cInvokeID);
