@@ -45,37 +45,57 @@ NpduRefusal ReadSource(COctetReader& reader, NpduHeader& header) {
     return NpduRefusal::kNone;
 }
 
+// Version and control octet.
+NpduRefusal ReadControl(COctetReader& reader, NpduHeader& header) {
+    if (!reader.ReadU8(&header.cVersion)) {
+        return NpduRefusal::kShort;
+    }
+    if (header.cVersion != 1) {
+        return NpduRefusal::kVersion;
+    }
+    if (!reader.ReadU8(&header.cControl)) {
+        return NpduRefusal::kShort;
+    }
+    if (header.cControl & kControlExpectingReply) {
+        return NpduRefusal::kExpectsReply;
+    }
+    return header.cControl & kControlBit4 ? NpduRefusal::kControlBit4 : NpduRefusal::kNone;
+}
+
+// The addresses, then the control bits that refuse the frame, then the hop count.
+NpduRefusal ReadAddresses(COctetReader& reader, NpduHeader& header) {
+    if ((header.cControl & kControlDNET) && !SkipDestination(reader)) {
+        return NpduRefusal::kShort;
+    }
+    if (header.cControl & kControlSNET) {
+        NpduRefusal refusal = ReadSource(reader, header);
+        if (refusal != NpduRefusal::kNone) {
+            return refusal;
+        }
+    }
+    if (header.cControl & kControlBit6) {
+        return NpduRefusal::kControlBit6;
+    }
+    if (header.cControl & kControlNetworkMessage) {
+        return NpduRefusal::kControlBit7;
+    }
+    if ((header.cControl & kControlDNET) && !reader.Skip(1)) {
+        return NpduRefusal::kShort;  // the hop count
+    }
+    return NpduRefusal::kNone;
+}
+
 }  // namespace
 
 NpduRefusal DecodeNpduHeader(const uint8_t* pNPDU, int iLength, NpduHeader* pHeader) {
     COctetReader reader(pNPDU, iLength);
     NpduHeader header;
-    NpduRefusal refusal = NpduRefusal::kNone;
-    if (!reader.ReadU8(&header.cVersion)) {
-        refusal = NpduRefusal::kShort;
-    } else if (header.cVersion != 1) {
-        refusal = NpduRefusal::kVersion;
-    } else if (!reader.ReadU8(&header.cControl)) {
-        refusal = NpduRefusal::kShort;
-    } else if (header.cControl & kControlExpectingReply) {
-        refusal = NpduRefusal::kExpectsReply;
-    } else if (header.cControl & kControlBit4) {
-        refusal = NpduRefusal::kControlBit4;
-    } else if ((header.cControl & kControlDNET) && !SkipDestination(reader)) {
-        refusal = NpduRefusal::kShort;
-    } else if (header.cControl & kControlSNET) {
-        refusal = ReadSource(reader, header);
-    }
+    NpduRefusal refusal = ReadControl(reader, header);
     if (refusal == NpduRefusal::kNone) {
-        if (header.cControl & kControlBit6) {
-            refusal = NpduRefusal::kControlBit6;
-        } else if (header.cControl & kControlNetworkMessage) {
-            refusal = NpduRefusal::kControlBit7;
-        } else if ((header.cControl & kControlDNET) && !reader.Skip(1)) {
-            refusal = NpduRefusal::kShort;  // the hop count
-        } else if (reader.AtEnd()) {
-            refusal = NpduRefusal::kShort;
-        }
+        refusal = ReadAddresses(reader, header);
+    }
+    if (refusal == NpduRefusal::kNone && reader.AtEnd()) {
+        refusal = NpduRefusal::kShort;  // no APDU
     }
     header.iHeaderLength = reader.Position();
     *pHeader = header;

@@ -49,9 +49,18 @@ void CBACnetEngine::ProcessPacket2(int iNetworkType, const uint8_t* pNPDU, int i
 
 namespace {
 
-bool IsKnownNetworkType(int iNetworkType) {
-    return iNetworkType == kNetworkTypeIP || iNetworkType == kNetworkTypeEthernet ||
-           iNetworkType == kNetworkTypeMSTP;
+// A known link with the source address it gives: an IP address on BACnet/IP,
+// a MAC address (or MS/TP station) on the others.
+bool HasSourceAddress(int iNetworkType, const uint8_t* pSourceIP, const uint8_t* pSourceMAC) {
+    switch (iNetworkType) {
+        case kNetworkTypeIP:
+            return pSourceIP != nullptr;
+        case kNetworkTypeEthernet:
+        case kNetworkTypeMSTP:
+            return pSourceMAC != nullptr;
+        default:
+            return false;
+    }
 }
 
 // This call's own copies of the frame and its addresses: processing can start
@@ -231,11 +240,8 @@ void CBACnetEngine::ProcessAddressedPacket(int iNetworkType, const uint8_t* pNPD
                                            const uint8_t* pSourceIP, const uint8_t* pSourceMAC,
                                            const FrameDestination* pDestination) {
     TraceEntry("COstrelDlg::ProcessPacket2()\n");
-    if (pNPDU == nullptr || iLength <= 0 || IsHalted() || !IsKnownNetworkType(iNetworkType)) {
-        return;
-    }
-    if ((iNetworkType == kNetworkTypeIP && pSourceIP == nullptr) ||
-        (iNetworkType != kNetworkTypeIP && pSourceMAC == nullptr)) {
+    if (pNPDU == nullptr || iLength <= 0 || IsHalted() ||
+        !HasSourceAddress(iNetworkType, pSourceIP, pSourceMAC)) {
         return;
     }
     CBusyScope busy(*this);

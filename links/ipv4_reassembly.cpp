@@ -15,19 +15,23 @@ constexpr uint8_t kProtocolUDP = 17;
 
 bool CIPv4Reassembly::IsUDPFragment(const uint8_t* pFrame, int iCaptured) {
     COctetReader reader(pFrame, iCaptured);
+    if (!reader.CanRead(kEthHeader + kIPv4MinHeader)) {
+        return false;
+    }
+    // The Ethernet header and the fixed IPv4 header are there: these reads cannot fail.
     uint16_t iEthType = 0;
     uint8_t cVersion = 0;
     uint16_t iFragment = 0;
     uint8_t cProtocol = 0;
-    if (!reader.CanRead(kEthHeader + kIPv4MinHeader) || !reader.Skip(12) ||
-        !reader.ReadU16(&iEthType) || !reader.ReadU8(&cVersion) || !reader.Skip(5) ||
-        !reader.ReadU16(&iFragment) || !reader.Skip(1) || !reader.ReadU8(&cProtocol)) {
-        return false;
-    }
-    if (iEthType != 0x0800 || (cVersion >> 4) != 4 || cProtocol != kProtocolUDP) {
-        return false;
-    }
-    return (iFragment & 0x3FFF) != 0;  // more fragments, or an offset
+    reader.Skip(12);
+    reader.ReadU16(&iEthType);
+    reader.ReadU8(&cVersion);
+    reader.Skip(5);
+    reader.ReadU16(&iFragment);
+    reader.Skip(1);
+    reader.ReadU8(&cProtocol);
+    return iEthType == 0x0800 && (cVersion >> 4) == 4 && cProtocol == kProtocolUDP &&
+           (iFragment & 0x3FFF) != 0;  // more fragments, or an offset
 }
 
 void CIPv4Reassembly::DropExpired(double fNowMs) {
@@ -49,70 +53,37 @@ size_t CIPv4Reassembly::FindDatagram(const IPv4Header& ip) const {
     return d;
 }
 
-bool CIPv4Reassembly::Add(const uint8_t* pFrame, int iCaptured, double fNowMs,
-                          std::vector<uint8_t>& frame) {
-    DropExpired(fNowMs);
-    if (!IsUDPFragment(pFrame, iCaptured)) {
-        return false;
-    }
-    IPv4Header ip;
-    if (!ParseIPv4Header(pFrame + kEthHeader, iCaptured - kEthHeader, &ip)) {
-        return false;
-    }
-    const bool bMore = ip.bMoreFragments;
-    const int iOffset = ip.iFragmentOffset;
-    const int iLength = ip.iTotalLength - ip.iHeaderLength;
-    size_t d = FindDatagram(ip);
-    auto drop = [this, &d] {
-        if (d < m_Datagrams.size()) {
-            m_Datagrams.erase(m_Datagrams.begin() + static_cast<long>(d));
-        }
-        return false;
-    };
-    // Every fragment but the last carries a multiple of 8 octets; nothing may
-    // reach past the largest datagram kept.
-    if (iLength <= 0 || (bMore && iLength % 8 != 0) || iOffset + iLength > kMaxPayload) {
-        return drop();
-    }
-    if (d == m_Datagrams.size()) {
-        if (m_Datagrams.size() >= static_cast<size_t>(kMaxInFlight)) {
-            m_Datagrams.erase(m_Datagrams.begin());  // the oldest gives way
-            d--;
-        }
-        Datagram datagram{};
-        memcpy(datagram.cSource, ip.pSource, 4);
-        memcpy(datagram.cDestination, ip.pDestination, 4);
-        datagram.iID = ip.iID;
-        datagram.fStartedMs = fNowMs;
-        datagram.iTotal = -1;
-        m_Datagrams.push_back(datagram);
-    }
-    Datagram& datagram = m_Datagrams[d];
-    const int iFirstBlock = iOffset / 8;
+bool CIPv4Reassembly::Fits(const Datagram& datagram, int iOffset, int iLength, bool bMore) {
     const int iEndBlock = (iOffset + iLength + 7) / 8;
-    for (int b = iFirstBlock; b < iEndBlock; b++) {
+    for (int b = iOffset / 8; b < iEndBlock; b++) {
         if (datagram.blocks[static_cast<size_t>(b)]) {
-            return drop();  // overlapping or repeated fragment
+            return false;  // overlapping or repeated fragment
         }
     }
-    if (!bMore) {
-        // A second last fragment, or fragments already past this end: refused.
-        if (datagram.iTotal >= 0 || (datagram.blocks >> static_cast<size_t>(iEndBlock)).any()) {
-            return drop();
-        }
-        datagram.iTotal = iOffset + iLength;
+    // A second last fragment, or fragments already past this end: refused.
+    if (!bMore &&
+        (datagram.iTotal >= 0 || (datagram.blocks >> static_cast<size_t>(iEndBlock)).any())) {
+        return false;
     }
-    if (datagram.iTotal >= 0 && iOffset + iLength > datagram.iTotal) {
-        return drop();
+    const int iTotal = bMore ? datagram.iTotal : iOffset + iLength;
+    return iTotal < 0 || iOffset + iLength <= iTotal;
+}
+
+size_t CIPv4Reassembly::StartDatagram(const IPv4Header& ip, double fNowMs) {
+    if (m_Datagrams.size() >= static_cast<size_t>(kMaxInFlight)) {
+        m_Datagrams.erase(m_Datagrams.begin());  // the oldest gives way
     }
-    for (int b = iFirstBlock; b < iEndBlock; b++) {
-        datagram.blocks.set(static_cast<size_t>(b));
-    }
-    memcpy(datagram.cPayload + iOffset, pFrame + kEthHeader + ip.iHeaderLength,
-           static_cast<size_t>(iLength));
-    if (iOffset == 0) {
-        datagram.header.assign(pFrame, pFrame + kEthHeader + kIPv4MinHeader);
-    }
+    Datagram datagram{};
+    memcpy(datagram.cSource, ip.pSource, 4);
+    memcpy(datagram.cDestination, ip.pDestination, 4);
+    datagram.iID = ip.iID;
+    datagram.fStartedMs = fNowMs;
+    datagram.iTotal = -1;
+    m_Datagrams.push_back(datagram);
+    return m_Datagrams.size() - 1;
+}
+
+bool CIPv4Reassembly::IsWhole(const Datagram& datagram) {
     if (datagram.iTotal < 0 || datagram.header.empty()) {
         return false;
     }
@@ -121,6 +92,49 @@ bool CIPv4Reassembly::Add(const uint8_t* pFrame, int iCaptured, double fNowMs,
         if (!datagram.blocks[static_cast<size_t>(b)]) {
             return false;
         }
+    }
+    return true;
+}
+
+bool CIPv4Reassembly::Add(const uint8_t* pFrame, int iCaptured, double fNowMs,
+                          std::vector<uint8_t>& frame) {
+    DropExpired(fNowMs);
+    IPv4Header ip;
+    if (!IsUDPFragment(pFrame, iCaptured) ||
+        !ParseIPv4Header(pFrame + kEthHeader, iCaptured - kEthHeader, &ip)) {
+        return false;
+    }
+    const bool bMore = ip.bMoreFragments;
+    const int iOffset = ip.iFragmentOffset;
+    const int iLength = ip.iTotalLength - ip.iHeaderLength;
+    size_t d = FindDatagram(ip);
+    // Every fragment but the last carries a multiple of 8 octets; nothing may
+    // reach past the largest datagram kept.
+    const bool bKnown = d < m_Datagrams.size();
+    if (iLength <= 0 || (bMore && iLength % 8 != 0) || iOffset + iLength > kMaxPayload ||
+        (bKnown && !Fits(m_Datagrams[d], iOffset, iLength, bMore))) {
+        if (bKnown) {
+            m_Datagrams.erase(m_Datagrams.begin() + static_cast<long>(d));
+        }
+        return false;
+    }
+    if (!bKnown) {
+        d = StartDatagram(ip, fNowMs);
+    }
+    Datagram& datagram = m_Datagrams[d];
+    if (!bMore) {
+        datagram.iTotal = iOffset + iLength;
+    }
+    for (int b = iOffset / 8; b < (iOffset + iLength + 7) / 8; b++) {
+        datagram.blocks.set(static_cast<size_t>(b));
+    }
+    memcpy(datagram.cPayload + iOffset, pFrame + kEthHeader + ip.iHeaderLength,
+           static_cast<size_t>(iLength));
+    if (iOffset == 0) {
+        datagram.header.assign(pFrame, pFrame + kEthHeader + kIPv4MinHeader);
+    }
+    if (!IsWhole(datagram)) {
+        return false;
     }
     frame.assign(datagram.header.begin(), datagram.header.end());
     frame.insert(frame.end(), datagram.cPayload, datagram.cPayload + datagram.iTotal);

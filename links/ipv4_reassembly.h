@@ -44,6 +44,11 @@ private:
     void DropExpired(double fNowMs);
     // The index of the datagram the fragment belongs to, or the count when none.
     size_t FindDatagram(const IPv4Header& ip) const;
+    // A new datagram for the fragment's first arrival; the index it got.
+    size_t StartDatagram(const IPv4Header& ip, double fNowMs);
+    // Whether a fragment fits what the datagram holds so far.
+    static bool Fits(const Datagram& datagram, int iOffset, int iLength, bool bMore);
+    static bool IsWhole(const Datagram& datagram);
 
     std::vector<Datagram> m_Datagrams;
 };

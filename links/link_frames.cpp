@@ -71,15 +71,21 @@ CapturedNPDU ParseEthernet(const uint8_t* pFrame, int iCaptured, int iWireLength
 
 bool ParseIPv4Header(const uint8_t* pIP, int iAvailable, IPv4Header* pHeader) {
     COctetReader reader(pIP, iAvailable);
+    if (!reader.CanRead(kIPv4MinHeader)) {
+        return false;
+    }
+    // The fixed part is there: none of these reads can fail.
     uint8_t cVersion = 0;
     uint16_t iTotal = 0;
     uint16_t iFragment = 0;
     IPv4Header header;
-    if (!reader.CanRead(kIPv4MinHeader) || !reader.ReadU8(&cVersion) || !reader.Skip(1) ||
-        !reader.ReadU16(&iTotal) || !reader.ReadU16(&header.iID) || !reader.ReadU16(&iFragment) ||
-        !reader.Skip(1) || !reader.ReadU8(&header.cProtocol)) {
-        return false;
-    }
+    reader.ReadU8(&cVersion);
+    reader.Skip(1);
+    reader.ReadU16(&iTotal);
+    reader.ReadU16(&header.iID);
+    reader.ReadU16(&iFragment);
+    reader.Skip(1);
+    reader.ReadU8(&header.cProtocol);
     header.iHeaderLength = (cVersion & 0x0F) * 4;
     header.iTotalLength = iTotal;
     if ((cVersion >> 4) != 4 || header.iHeaderLength < kIPv4MinHeader ||
