@@ -2,6 +2,7 @@
 // and the per-device read methods they change.
 #include "bacnet/engine.h"
 #include "bacnet/enum_texts.h"
+#include "bacnet/octet_reader.h"
 #include "bacnet/packet_processing.h"
 #include "bacnet/res_message.h"
 #include "core/logging.h"
@@ -23,6 +24,54 @@ void ClearWaitFor(uint8_t cInvokeID) {
     }
 }
 
+// A ReadProperty error: the two known class and code pairs are logged. From the
+// invoke id on: service choice, then class and code, each a one-octet
+// enumerated value behind its tag.
+void LogReadPropertyError(const uint8_t* p, int n) {
+    COctetReader reader(p, n);
+    uint8_t cClass = 0;
+    uint8_t cCode = 0;
+    if (!reader.Skip(3) || !reader.ReadU8(&cClass) || !reader.Skip(1) || !reader.ReadU8(&cCode)) {
+        return;
+    }
+    if (cClass == 2 && cCode == 32) {
+        LogResMessage(226);
+    } else if (cClass == 1 && cCode == 31) {
+        LogResMessage(227);
+    }
+}
+
+// A ReadPropertyMultiple error: the user chooses between the settings, single
+// reads for the device, and nothing.
+void AskAboutMultipleReads(CBACnetEngine& engine, CBACnetDevice* pDevice,
+                           const std::string& sError) {
+    if (g_Options.HideFYIMessage[kMessageRPMError]) {
+        return;
+    }
+    const uint8_t* m = pDevice->cMACAddress;
+    FYIBoxRequest box;
+    box.iRID = kMessageRPMError;
+    box.sMessage =
+        FormatRes(231, pDevice->iDeviceID, m[0], m[1], m[2], m[3], m[4], m[5], sError.c_str()) +
+        LoadResString(232) + LoadResString(233);
+    box.bShowLeft = true;
+    box.sLeft = LoadResString(230);
+    box.bShowRight = true;
+    box.sRight = LoadResString(228);
+    box.bShowOK = true;
+    box.sOK = LoadResString(229);
+    // Esc or the close box: "No", the answer that changes nothing.
+    box.iCancelResult = 1;
+    int iAnswer = engine.m_pWindow ? engine.m_pWindow->ShowFYIBox(box) : box.iCancelResult;
+    if (iAnswer < 0) {
+        if (engine.m_pWindow) {
+            engine.m_pWindow->OpenSettings(kSettingsPagePropertyTypes);
+        }
+    } else if (iAnswer == 0 && !engine.m_bClosing) {
+        pDevice->bServicesSupported[BACNET_SERVICES_SUPPORTED_READPROPERTYMULTIPLE] = 0;
+    }
+}
+
 }  // namespace
 
 void CBACnetEngine::ProcessError(const uint8_t* p, int n) {
@@ -41,48 +90,21 @@ void CBACnetEngine::ProcessError(const uint8_t* p, int n) {
     // Released before any box: a box dispatches events, and requests started
     // meanwhile may be given this id again.
     m_InvokeTable.ReleaseInvokeId(cInvokeID);
-    const uint8_t* m = pDevice->cMACAddress;
     switch (iKind) {
         case kRequestReadProperty:
-            if (n >= 6 && p[3] == 2 && p[5] == 32) {
-                LogResMessage(226);
-            } else if (n >= 6 && p[3] == 1 && p[5] == 31) {
-                LogResMessage(227);
-            }
+            LogReadPropertyError(p, n);
             break;
-        case kRequestReadPropertyMultiple: {
-            if (g_Options.HideFYIMessage[kMessageRPMError]) {
-                break;
-            }
-            FYIBoxRequest box;
-            box.iRID = kMessageRPMError;
-            box.sMessage = FormatRes(231, pDevice->iDeviceID, m[0], m[1], m[2], m[3], m[4], m[5],
-                                     sError.c_str()) +
-                           LoadResString(232) + LoadResString(233);
-            box.bShowLeft = true;
-            box.sLeft = LoadResString(230);
-            box.bShowRight = true;
-            box.sRight = LoadResString(228);
-            box.bShowOK = true;
-            box.sOK = LoadResString(229);
-            // Esc or the close box: "No", the answer that changes nothing.
-            box.iCancelResult = 1;
-            int iAnswer = m_pWindow ? m_pWindow->ShowFYIBox(box) : box.iCancelResult;
-            if (iAnswer < 0) {
-                if (m_pWindow) {
-                    m_pWindow->OpenSettings(kSettingsPagePropertyTypes);
-                }
-            } else if (iAnswer == 0 && !m_bClosing) {
-                pDevice->bServicesSupported[BACNET_SERVICES_SUPPORTED_READPROPERTYMULTIPLE] = 0;
-            }
+        case kRequestReadPropertyMultiple:
+            AskAboutMultipleReads(*this, pDevice, sError);
             break;
-        }
-        case kRequestWriteProperty:
+        case kRequestWriteProperty: {
+            const uint8_t* m = pDevice->cMACAddress;
             MessageAndLog(MB_OK, "%s",
                           FormatRes(234, pDevice->iDeviceID, m[0], m[1], m[2], m[3], m[4], m[5],
                                     sError.c_str())
                               .c_str());
             break;
+        }
     }
 }
 

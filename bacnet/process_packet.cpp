@@ -185,14 +185,18 @@ void ProcessIAm(CBACnetEngine& engine, const COwnedFrame& frame, const uint8_t* 
                                 source.cSLEN ? frame.context.cSADR : nullptr, source.cSLEN);
 }
 
+bool IsAnswerType(int iType) {
+    return iType == kPduComplexAck || iType == kPduError || iType == kPduReject ||
+           iType == kPduAbort;
+}
+
 // Complex acknowledgements, Errors, Rejects and Aborts, each once it is known to
 // answer a request of this system.
 void DispatchAnswer(CBACnetEngine& engine, const PacketContext& context,
                     const FrameDestination* pDestination, const uint8_t* pAPDU, int iAPDU) {
     const int iType = pAPDU[0] >> 4;
     const int n = context.iLength;
-    if (iType != kPduComplexAck && iType != kPduError && iType != kPduReject &&
-        iType != kPduAbort) {
+    if (!IsAnswerType(iType)) {
         LogPacketDrop(253, iType, n, context.sIP.c_str(), context.sMAC.c_str());
         return;
     }
