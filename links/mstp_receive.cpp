@@ -64,44 +64,10 @@ void CMSTPStack::PollReceive() {
     QueuedOctets = static_cast<uint32_t>(queued > 0 ? queued : 0);
     m_bBacklog = false;
     if (queued > 0) {
-        // Every octet waiting is read, up to the end of a frame, so a burst
-        // delivered while the worker slept (USB adapters deliver in bursts) is
-        // not left to pile up. While the master-node machine has not yet taken
-        // the last frame, one octet only, as its flags still describe that frame.
-        const bool bFramePending = ReceivedValidFrame;
-        int iRead = 0;
-        while (QueuedOctets > 0 && !m_bStop) {
-            if (iRead == kMaxOctetsPerPass) {
-                m_bBacklog = true;
-                break;
-            }
-            DataAvailable = true;
-            ResetSilence();
-            const uint32_t iOctetsBefore = m_iOctetsRead;
-            ReceiveFrameFSM();
-            iRead++;
-            if (m_iOctetsRead == iOctetsBefore || bFramePending) {
-                break;  // nothing could be read, or one octet only
-            }
-            if (ReceivedValidFrame && DestinationAddress != TS &&
-                DestinationAddress != MSTP_BROADCAST_ADDRESS) {
-                ReceivedValidFrame = false;
-                ReceiveState = MSTPReceiveState::IDLE;
-                continue;
-            }
-            if (ReceivedValidFrame || ReceivedInvalidFrame) {
-                break;
-            }
-        }
+        ReceiveWaitingOctets();
     } else {
         DataAvailable = false;
-        // Timeout: the rest of a frame stopped coming. Give it up, so that its
-        // remains do not swallow the octets of the next frame.
-        if (ReceiveState != MSTPReceiveState::IDLE && SilenceTimer > FrameAbortMs()) {
-            ReceivedInvalidFrame =
-                ReceiveState == MSTPReceiveState::HEADER || ReceiveState == MSTPReceiveState::DATA;
-            ReceiveState = MSTPReceiveState::IDLE;
-        }
+        AbortSilentFrame();
     }
     if (ReceivedInvalidFrame) {
         Log(354);
@@ -110,6 +76,48 @@ void CMSTPStack::PollReceive() {
         if (ReceiveState != MSTPReceiveState::SKIP_DATA) {
             ReceiveState = MSTPReceiveState::IDLE;
         }
+    }
+}
+
+void CMSTPStack::ReceiveWaitingOctets() {
+    // Every octet waiting is read, up to the end of a frame, so a burst
+    // delivered while the worker slept (USB adapters deliver in bursts) is
+    // not left to pile up. While the master-node machine has not yet taken
+    // the last frame, one octet only, as its flags still describe that frame.
+    const bool bFramePending = ReceivedValidFrame;
+    int iRead = 0;
+    while (QueuedOctets > 0 && !m_bStop) {
+        if (iRead == kMaxOctetsPerPass) {
+            m_bBacklog = true;
+            return;
+        }
+        DataAvailable = true;
+        ResetSilence();
+        const uint32_t iOctetsBefore = m_iOctetsRead;
+        ReceiveFrameFSM();
+        iRead++;
+        if (m_iOctetsRead == iOctetsBefore || bFramePending) {
+            return;  // nothing could be read, or one octet only
+        }
+        if (ReceivedValidFrame && DestinationAddress != TS &&
+            DestinationAddress != MSTP_BROADCAST_ADDRESS) {
+            ReceivedValidFrame = false;
+            ReceiveState = MSTPReceiveState::IDLE;
+            continue;
+        }
+        if (ReceivedValidFrame || ReceivedInvalidFrame) {
+            return;
+        }
+    }
+}
+
+void CMSTPStack::AbortSilentFrame() {
+    // Timeout: the rest of a frame stopped coming. Give it up, so that its
+    // remains do not swallow the octets of the next frame.
+    if (ReceiveState != MSTPReceiveState::IDLE && SilenceTimer > FrameAbortMs()) {
+        ReceivedInvalidFrame =
+            ReceiveState == MSTPReceiveState::HEADER || ReceiveState == MSTPReceiveState::DATA;
+        ReceiveState = MSTPReceiveState::IDLE;
     }
 }
 

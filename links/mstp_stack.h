@@ -163,6 +163,9 @@ private:
     // The receive-frame machine, one function per state.
     enum class HeaderEnd { BadCRC, NotForUs, FrameTooLong, ExtendedWithoutData, NoData, Data };
     int32_t MaxDataLength(uint8_t cFrameType) const;
+    // PollReceive with octets waiting; without: a frame whose rest stopped coming.
+    void ReceiveWaitingOctets();
+    void AbortSilentFrame();
     void ReceiveIdle();
     void ReceivePreamble();
     void ReceiveHeader();
