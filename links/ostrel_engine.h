@@ -76,6 +76,10 @@ private:
     bool SendBACnetEthernet(const LinkTarget* pTarget, const uint8_t* pNPDU, int iLength);
     int DrainMSTPQueue();
     int ReadCapture(bool bIP, bool bEthernet);
+    // Hands the NPDU of one captured frame to the processing; false when the
+    // frame holds none for an active link.
+    bool ProcessCapturedFrame(const uint8_t* pFrame, int iCaptured, int iWire, bool bIP,
+                              bool bEthernet, uint16_t iPort);
 
     uint8_t m_cFrame[5120] = {};
     CIPv4Reassembly m_Reassembly;

@@ -1,8 +1,10 @@
 // The one road in: the MS/TP receive queue, then every frame waiting on the
 // capture adapter, each NPDU handed to ProcessPacket2.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "bacnet/octet_reader.h"
 #include "bacnet/res_message.h"
 #include "core/options.h"
 #include "core/trace.h"
@@ -16,6 +18,13 @@ namespace {
 
 bool IsBroadcastOrMulticast(const uint8_t cIP[4]) {
     return cIP[0] >= 224 || (cIP[0] == 255 && cIP[1] == 255 && cIP[2] == 255 && cIP[3] == 255);
+}
+
+// An Ethernet frame whose type field says IPv4.
+bool IsIPv4Frame(const uint8_t* pFrame, int iCaptured) {
+    COctetReader reader(pFrame, iCaptured);
+    uint16_t iEthType = 0;
+    return reader.Skip(12) && reader.ReadU16(&iEthType) && iEthType == 0x0800;
 }
 
 }  // namespace
@@ -67,7 +76,7 @@ int COstrelEngine::DrainMSTPQueue() {
 
 int COstrelEngine::ReadCapture(bool bIP, bool bEthernet) {
     int iCount = 0;
-    uint16_t iPort = static_cast<uint16_t>(g_Options.bacnet_port);
+    const uint16_t iPort = static_cast<uint16_t>(g_Options.bacnet_port);
     // The frame is copied before it is processed: processing can show a box, the
     // box dispatches events, and an event can close or re-open the adapter.
     uint8_t cFrame[kCaptureSnapLength];
@@ -79,13 +88,10 @@ int COstrelEngine::ReadCapture(bool bIP, bool bEthernet) {
             pData == nullptr) {
             break;
         }
-        int iCaptured = static_cast<int>(pHeader->caplen);
-        if (iCaptured > static_cast<int>(sizeof cFrame)) {
-            iCaptured = static_cast<int>(sizeof cFrame);
-        }
+        int iCaptured = std::min(static_cast<int>(pHeader->caplen), kCaptureSnapLength);
         int iWire = pHeader->len > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(pHeader->len);
         memcpy(cFrame, pData, static_cast<size_t>(iCaptured));
-        uint8_t* pFrame = cFrame;
+        const uint8_t* pFrame = cFrame;
         if (bIP && CIPv4Reassembly::IsUDPFragment(cFrame, iCaptured)) {
             // An answer larger than one frame arrives in fragments: the last one
             // completes it, the others wait in the reassembly.
@@ -96,31 +102,35 @@ int COstrelEngine::ReadCapture(bool bIP, bool bEthernet) {
             iCaptured = static_cast<int>(reassembled.size());
             iWire = iCaptured;
         }
-
-        CapturedNPDU npdu = ParseCapturedFrame(pFrame, iCaptured, iWire, bIP, bEthernet, iPort);
-        if (npdu.kind != FrameKind::kNone) {
-            // The capture is promiscuous: the engine takes an answer only when it
-            // was sent to this system.
-            FrameDestination destination;
-            destination.pIP = npdu.pDestIP;
-            destination.iPort = npdu.iDestPort;
-            destination.pMAC = npdu.pDestMAC;
-            // An answer may be sent to any address the adapter holds now.
-            destination.bOwnIP = npdu.pDestIP != nullptr && !IsBroadcastOrMulticast(npdu.pDestIP) &&
-                                 m_OwnAddresses.Holds(npdu.pDestIP, LinkClockMs());
-            ProcessAddressedPacket(npdu.kind == FrameKind::kBACnetIP ? 0 : 1, pFrame + npdu.iOffset,
-                                   npdu.iLength, npdu.pSourceIP, npdu.pSourceMAC, &destination);
+        if (ProcessCapturedFrame(pFrame, iCaptured, iWire, bIP, bEthernet, iPort)) {
             iCount++;
-        } else {
-            bool bIPv4 = iCaptured >= 14 && cFrame[12] == 0x08 && cFrame[13] == 0x00;
-            if (bEthernet && !(bIP && bIPv4)) {
-                // Dropped by the Ethernet filter: on to the next frame without yielding.
-                continue;
-            }
+        } else if (bEthernet && !(bIP && IsIPv4Frame(cFrame, iCaptured))) {
+            // Dropped by the Ethernet filter: on to the next frame without yielding.
+            continue;
         }
         if (m_pWindow != nullptr) {
             m_pWindow->YieldToUI();
         }
     }
     return iCount;
+}
+
+bool COstrelEngine::ProcessCapturedFrame(const uint8_t* pFrame, int iCaptured, int iWire, bool bIP,
+                                         bool bEthernet, uint16_t iPort) {
+    CapturedNPDU npdu = ParseCapturedFrame(pFrame, iCaptured, iWire, bIP, bEthernet, iPort);
+    if (npdu.kind == FrameKind::kNone) {
+        return false;
+    }
+    // The capture is promiscuous: the engine takes an answer only when it
+    // was sent to this system.
+    FrameDestination destination;
+    destination.pIP = npdu.pDestIP;
+    destination.iPort = npdu.iDestPort;
+    destination.pMAC = npdu.pDestMAC;
+    // An answer may be sent to any address the adapter holds now.
+    destination.bOwnIP = npdu.pDestIP != nullptr && !IsBroadcastOrMulticast(npdu.pDestIP) &&
+                         m_OwnAddresses.Holds(npdu.pDestIP, LinkClockMs());
+    ProcessAddressedPacket(npdu.kind == FrameKind::kBACnetIP ? 0 : 1, pFrame + npdu.iOffset,
+                           npdu.iLength, npdu.pSourceIP, npdu.pSourceMAC, &destination);
+    return true;
 }
