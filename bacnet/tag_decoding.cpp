@@ -42,14 +42,40 @@ int32_t GetInstanceFromId(const uint8_t* pID, int iLength) {
     return static_cast<int32_t>(ReadObjectId(pID, iLength) & 0x3FFFFF);
 }
 
-bool ParseTag(const uint8_t* p, int iLength, BACnetTag* pTag) {
-    if (pTag == nullptr) {
+namespace {
+
+// The content length of a data tag with length/value/type 0 to 5: the bits
+// themselves up to 4, else an octet behind the tag (254: two more octets, 255:
+// four more).
+bool ReadContentLength(COctetReader& reader, uint8_t cLVT, int64_t* piLength) {
+    if (cLVT < 5) {
+        *piLength = cLVT;
+        return true;
+    }
+    uint8_t cLength = 0;
+    uint32_t iLong = 0;
+    if (!reader.ReadU8(&cLength)) {
         return false;
     }
+    const int iMore = cLength == 254 ? 2 : cLength == 255 ? 4 : 0;
+    if (iMore == 0) {
+        *piLength = cLength;
+        return true;
+    }
+    if (!reader.ReadBigEndian(iMore, &iLong)) {
+        return false;
+    }
+    *piLength = iLong;
+    return true;
+}
+
+}  // namespace
+
+bool ParseTag(const uint8_t* p, int iLength, BACnetTag* pTag) {
     COctetReader reader(p, iLength);
     BACnetTag tag;
     uint8_t cOctet = 0;
-    if (!reader.ReadU8(&cOctet)) {
+    if (pTag == nullptr || !reader.ReadU8(&cOctet)) {
         return false;
     }
     tag.cNumber = cOctet >> 4;
@@ -59,26 +85,17 @@ bool ParseTag(const uint8_t* p, int iLength, BACnetTag* pTag) {
         return false;
     }
     if (tag.cLVT >= 6) {
+        // Opening and closing tags are context tags only.
+        tag.bOpening = tag.cLVT == 6;
+        tag.bClosing = tag.cLVT == 7;
         if (!tag.bContext) {
             return false;
         }
-        tag.bOpening = tag.cLVT == 6;
-        tag.bClosing = tag.cLVT == 7;
-    } else if (!tag.bContext && tag.cNumber == BACNET_APPLICATION_TAGS__BOOLEAN) {
-        tag.iContentLength = 0;  // the value is in the length/value/type bits
-    } else if (tag.cLVT < 5) {
-        tag.iContentLength = tag.cLVT;
-    } else {
-        uint8_t cLength = 0;
-        if (!reader.ReadU8(&cLength)) {
+    } else if (tag.bContext || tag.cNumber != BACNET_APPLICATION_TAGS__BOOLEAN) {
+        // An application Boolean has no content: its value is in the bits.
+        if (!ReadContentLength(reader, tag.cLVT, &tag.iContentLength)) {
             return false;
         }
-        uint32_t iLong = cLength;
-        if ((cLength == 254 && !reader.ReadBigEndian(2, &iLong)) ||
-            (cLength == 255 && !reader.ReadBigEndian(4, &iLong))) {
-            return false;
-        }
-        tag.iContentLength = iLong;
     }
     tag.iHeaderLength = reader.Position();
     *pTag = tag;
