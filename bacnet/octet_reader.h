@@ -53,11 +53,11 @@ public:
         return true;
     }
     bool ReadU16(uint16_t* pValue) {
-        uint32_t value = 0;
-        if (!ReadBigEndian(2, &value)) {
+        if (!CanRead(2)) {
             return false;
         }
-        *pValue = static_cast<uint16_t>(value);
+        *pValue = static_cast<uint16_t>((m_pData[m_iPos] << 8) | m_pData[m_iPos + 1]);
+        m_iPos += 2;
         return true;
     }
     bool ReadU32(uint32_t* pValue) { return ReadBigEndian(4, pValue); }
