@@ -115,21 +115,6 @@ TEST_F(RefreshTest, WaitEndsOnItsAnswerOrAfterTheTimeOut) {
     SetMessageBoxSink(nullptr);
 }
 
-// In fake time: a second spent dispatching events (a box left open) on every
-// pass does not use up the answer's time; only the polls and pauses count, so
-// the 30 ms time-out ends the wait after 31 pauses of 1 ms.
-TEST_F(RefreshTest, TimeOutCountsPollsAndPausesNotDispatching) {
-    engine.Responder = nullptr;
-    uint8_t cIAm[] = {0x01, 0x00, 0x10, 0x00, 0xC4, 0x02, 0x00, 0x04, 0xD2};
-    engine.ProcessPacket2(0, cIAm, sizeof cIAm, kDeviceIP, nullptr);
-    CBACnetDevice* pDevice = engine.m_DeviceList.vDevices.at(0).get();
-    window.m_OnYield = [this] { engine.iNowNs += 1000 * int64_t{1000000}; };
-    const int iPollsBefore = engine.iPolls;
-    EXPECT_FALSE(engine.SendReadProperty(pDevice, nullptr, 85, false));
-    EXPECT_EQ(engine.iPolls - iPollsBefore, 31);
-    EXPECT_FLOAT_EQ(g_Options.fResponseElapsed, 31.0f);
-}
-
 TEST_F(RefreshTest, DeviceFoundDuringTheLoopIsReadInTheSameRefresh) {
     const uint8_t kLateIP[4] = {192, 168, 1, 21};
     engine.Responder = [&](const Octets& request) {
@@ -179,6 +164,21 @@ TEST_F(RefreshTest, NestedWaitTakesOverTheWaitState) {
     EXPECT_EQ(engine.vSent.size(), 5u);
     EXPECT_TRUE(engine.m_InvokeTable.IsOutstanding(cOuterID));
     EXPECT_FALSE(g_Options.bWaitingForResponse);
+}
+
+// In fake time: a second spent dispatching events (a box left open) on every
+// pass does not use up the answer's time; only the polls and pauses count, so
+// the 30 ms time-out ends the wait after 31 pauses of 1 ms.
+TEST_F(RefreshTest, TimeOutCountsPollsAndPausesNotDispatching) {
+    engine.Responder = nullptr;
+    uint8_t cIAm[] = {0x01, 0x00, 0x10, 0x00, 0xC4, 0x02, 0x00, 0x04, 0xD2};
+    engine.ProcessPacket2(0, cIAm, sizeof cIAm, kDeviceIP, nullptr);
+    CBACnetDevice* pDevice = engine.m_DeviceList.vDevices.at(0).get();
+    window.m_OnYield = [this] { engine.iNowNs += 1000 * int64_t{1000000}; };
+    const int iPollsBefore = engine.iPolls;
+    EXPECT_FALSE(engine.SendReadProperty(pDevice, nullptr, 85, false));
+    EXPECT_EQ(engine.iPolls - iPollsBefore, 31);
+    EXPECT_FLOAT_EQ(g_Options.fResponseElapsed, 31.0f);
 }
 
 TEST_F(RefreshTest, PropertyByPropertyStopsAtTheFirstSilence) {
