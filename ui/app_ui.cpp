@@ -1,6 +1,8 @@
 #include <wx/app.h>
 
 #include "core/strings.h"
+#include "platform/instance_guard.h"
+#include "platform/instance_guard_ui.h"
 #include "ui/message_box_ui.h"
 #include "ui/ostrel_dlg_ui.h"
 
@@ -11,8 +13,16 @@ public:
         InstallWxMessageBoxSink();
         auto* frame = new COstrelDlg(nullptr);
         frame->Show();
+        AnswerInstanceProbes();
         return true;
     }
 };
 
-wxIMPLEMENT_APP(COstrelApp);
+wxIMPLEMENT_APP_NO_MAIN(COstrelApp);
+
+int main(int argc, char** argv) {
+    // First, before anything else is set up: a second start ends here with exit
+    // code 0, having touched no file.
+    RunSingleInstanceGuard();
+    return wxEntry(argc, argv);
+}
