@@ -117,7 +117,9 @@ void COstrelDlg::CreateControls() {
 
     // A generic static bitmap: it reports clicks, which the native one may not.
     m_pLogo = new wxGenericStaticBitmap(pPanel, kIdLogo, LoadBitmapResource(135));
-    m_pLogo->SetScaleMode(wxStaticBitmapBase::Scale_None);
+    // The banner fills the logo's width, centred; its height is the template's.
+    m_pLogo->SetScaleMode(wxStaticBitmapBase::Scale_AspectFill);
+    m_pLogo->SetMinSize(wxSize(-1, pPanel->ConvertDialogToPixels(wxSize(45, 45)).y));
     m_pLogo->SetCursor(wxCursor(wxCURSOR_HAND));
     m_pLogo->SetBackgroundColour(wxColour(0x1E, 0x44, 0x78));
     m_pLogo->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) { Handle([this] { OnLogoClicked(); }); });

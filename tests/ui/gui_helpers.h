@@ -1,6 +1,7 @@
 // Helpers of the window tests: the pump the tests wait with, and screenshots.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/stopwatch.h>
