@@ -111,6 +111,10 @@ void COstrelDlg::CreateControls() {
     pMenuBar->Append(pMenu, "Menu");
     SetMenuBar(pMenuBar);
 
+    wxIcon icon;
+    icon.CopyFromBitmap(LoadBitmapResource(156));
+    SetIcon(icon);
+
     auto* pPanel = new wxPanel(this);
     const int iGap = pPanel->ConvertDialogToPixels(wxSize(7, 7)).x;
     const int iSmallGap = pPanel->ConvertDialogToPixels(wxSize(3, 2)).x;

@@ -201,7 +201,22 @@ TEST_F(MainWindowTest, StartUpLogMatchesGolden) {
         unlink("Debuglog.txt");
         g_bDebugLogEnabled = true;
         settings["Debug"] = pszDebug;
-        Open();
+        // The window is painted before the start-up sequence writes its first line.
+        WriteSettings();
+        window = new COstrelDlg(nullptr);
+        bool bPainted = false;
+        bool bLogAtFirstPaint = true;
+        window->Tree()->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+            if (!bPainted) {
+                bPainted = true;
+                bLogAtFirstPaint = ReadFile("Debuglog.txt").find("#007") != std::string::npos;
+            }
+            event.Skip();
+        });
+        window->Show();
+        ASSERT_TRUE(PumpUntil([this] { return window && window->IsStartedUp(); }, 10000));
+        EXPECT_TRUE(bPainted);
+        EXPECT_FALSE(bLogAtFirstPaint);
         std::string sGolden =
             ReadFile(std::string(OSTREL_SOURCE_DIR "/tests/ui/golden/startup_debug_") +
                      (pszDebug[0] == '1' ? "on" : "off") + ".txt");
