@@ -3,15 +3,15 @@
 #include "core/strings.h"
 #include "platform/instance_guard.h"
 #include "platform/instance_guard_ui.h"
-#include "ui/main_frame_ui.h"
 #include "ui/message_box_ui.h"
+#include "ui/ostrel_dlg_ui.h"
 
 class COstrelApp : public wxApp {
 public:
     bool OnInit() override {
         SetAppDisplayName(wxString::FromUTF8(LoadResString(116)));
         InstallWxMessageBoxSink();
-        auto* frame = new COstrelFrame();
+        auto* frame = new COstrelDlg(nullptr);
         frame->Show();
         AnswerInstanceProbes();
         return true;
