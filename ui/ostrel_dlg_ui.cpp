@@ -28,6 +28,7 @@
 #include "platform/shell_open.h"
 #include "platform/system_facts.h"
 #include "res/bitmaps.h"
+#include "ui/fyi_box_ui.h"
 #include "ui/wx_tree_view_ui.h"
 #include "webclient/kelvane_com.h"
 
@@ -656,18 +657,11 @@ IMonitorTable* COstrelDlg::GetVisibleMonitorTable() {
 // FYI boxes.
 
 int COstrelDlg::ShowFYIBox(const FYIBoxRequest& request) {
-    return request.iCancelResult;
+    return ShowWxFYIBox(nullptr, *this, request);
 }
 
 int COstrelDlg::LockingFYIMessageBox(int iMessageID, bool bForced) {
-    if (iMessageID < 0 || iMessageID >= kFYIMessageCount) {
-        return 0;
-    }
-    if (!bForced && g_Options.HideFYIMessage[iMessageID]) {
-        return 0;
-    }
-    MessageAndLog("%s", LoadResString(static_cast<unsigned>(iMessageID)).c_str());
-    return 0;
+    return WxLockingFYIMessageBox(nullptr, *this, iMessageID, bForced);
 }
 
 // ---------------------------------------------------------------------------
