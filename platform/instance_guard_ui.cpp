@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 #include <wx/app.h>
+#include <wx/dialog.h>
 #include <wx/evtloop.h>
 #include <wx/evtloopsrc.h>
 #include <wx/toplevel.h>
@@ -99,4 +100,10 @@ void RaiseTopWindow() {
         window->Iconize(false);
     window->Show();
     window->Raise();
+    // A box open on it stays above it.
+    for (wxWindow* other : wxTopLevelWindows) {
+        auto* dialog = dynamic_cast<wxDialog*>(other);
+        if (dialog && dialog->IsModal() && dialog->IsShown())
+            dialog->Raise();
+    }
 }

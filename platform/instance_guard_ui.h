@@ -7,5 +7,6 @@
 // one). Call once the top window exists.
 void AnswerInstanceProbes();
 
-// Shows the application's top window above the others (de-iconised).
+// Shows the application's top window above the others (de-iconised), with
+// any modal box open on it above that.
 void RaiseTopWindow();

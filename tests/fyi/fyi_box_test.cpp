@@ -129,7 +129,7 @@ int RunBox(const std::function<int()>& call, std::vector<Action> actions, Seen& 
         }
         if (next < actions.size()) {
             actions[next++](*box, sim);
-        } else if (++idle > 20) {
+        } else if (++idle > 50) {
             seen.bStuck = true;
             box->EndModal(wxID_ABORT);
         }

@@ -159,19 +159,27 @@ TEST(InstanceProbe, OtherUsersAreNotAnswered) {
     }
     const std::string name = UniqueName();
     CInstanceLock lock(name);
-    AnsweringThread answering(lock.ListenFd());
+    // Forked before the answering thread starts; the child waits for it.
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
+        char ready;
+        if (read(go[0], &ready, 1) != 1 || setresgid(65534, 65534, 65534) != 0 ||
+            setresuid(65534, 65534, 65534) != 0)
             _exit(2);
         _exit(ProbeRunningInstance(name, kInstanceProbeTimeoutMs) ? 1 : 0);
     }
+    AnsweringThread answering(lock.ListenFd());
+    ASSERT_EQ(write(go[1], "g", 1), 1);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: answered, 2: could not change user";
     EXPECT_TRUE(ProbeRunningInstance(name, kInstanceProbeTimeoutMs));
+    close(go[0]);
+    close(go[1]);
 }
 
 }  // namespace
