@@ -162,7 +162,8 @@ public:
     bool IsBusy() const { return m_iBusyDepth > 0; }
     // Closing, or a deferred clear pending: loops end, waits return.
     bool IsHalted() const { return m_bClosing || m_bClearPending; }
-    // The pauses of the procedures; tests replace it.
+    // The pauses of the procedures; tests replace it. With m_bPumpPauses the
+    // window's YieldToUI runs every few milliseconds of a pause.
     virtual void SleepMs(int iMilliseconds);
     // The monotonic clock of the response wait, in nanoseconds; tests replace it
     // (with SleepMs) to wait in fake time.
@@ -186,7 +187,8 @@ public:
     CInvokeTable m_InvokeTable;
     CBACnetDeviceList m_DeviceList;
     IEngineWindow* m_pWindow = nullptr;
-    bool m_bClosing = false;  // set at shut-down: requests fail, waits and loops end
+    bool m_bClosing = false;     // set at shut-down: requests fail, waits and loops end
+    bool m_bPumpPauses = false;  // the window keeps painting during pauses
 
 private:
     // True when the record belongs to m_DeviceList (not to the monitor table's list).
