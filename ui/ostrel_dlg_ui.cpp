@@ -525,8 +525,7 @@ void COstrelDlg::FinishExit() {
     EnableTree(false);
     m_Engine.ClearDeviceList();
     m_pTreeView->DeleteAllItems();
-    delete m_Engine.m_pUDPSocket;
-    m_Engine.m_pUDPSocket = nullptr;
+    m_Engine.m_pUDPSocket->Close();
     m_Engine.CloseCapture();
     // Transfers in flight were abandoned by SetClosing; their workers end soon.
     CKelvaneCom::WaitForWorkers(std::chrono::milliseconds(3000));
