@@ -33,6 +33,12 @@ void COstrelEngine::CloseCapture() {
     }
 }
 
+void COstrelEngine::CloseEthernetLinks() {
+    CloseCapture();
+    delete m_pUDPSocket;
+    m_pUDPSocket = new CUDPSocket;
+}
+
 void COstrelEngine::OnSelectNetworkDevice() {
     TraceEntry("COstrelDlg::OnSelectNetworkDevice()\n");
     if (m_pWindow != nullptr) {
