@@ -376,8 +376,8 @@ CSettingsPages_Network::CSettingsPages_Network(wxWindow* pParent, NetworkValues&
 
 void CSettingsPages_Network::OnInitPage() {
     m_pTicks[0]->SetValue(m_Values.bShowOnStart);
-    m_pList->AppendColumn(FromLatin1(LoadResString(382)), wxLIST_FORMAT_LEFT, 25);
-    m_pList->AppendColumn(FromLatin1(LoadResString(220)), wxLIST_FORMAT_LEFT, 85);
+    m_pList->AppendColumn(FromLatin1(LoadResString(382)), wxLIST_FORMAT_LEFT, 30);
+    m_pList->AppendColumn(FromLatin1(LoadResString(220)), wxLIST_FORMAT_LEFT, 110);
     m_pList->AppendColumn(FromLatin1(LoadResString(550)), wxLIST_FORMAT_LEFT, 400);
     m_pList->AppendColumn(FromLatin1(LoadResString(551)), wxLIST_FORMAT_LEFT, 0);
     m_pTicks[1]->SetValue(m_Values.iMSTP != 0);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,12 +39,13 @@ public:
     }
     int ShowFYIBox(const FYIBoxRequest& request) override {
         boxes.push_back(request);
-        return iBoxAnswer;
+        return onBox ? onBox(request) : iBoxAnswer;
     }
 
     std::vector<std::string> calls;
     std::vector<FYIBoxRequest> boxes;
     int iBoxAnswer = 0;
+    std::function<int(const FYIBoxRequest&)> onBox;  // answers instead of iBoxAnswer
 
 private:
     std::string Seen() const {
