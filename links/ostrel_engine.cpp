@@ -35,8 +35,9 @@ void COstrelEngine::CloseCapture() {
 
 void COstrelEngine::CloseEthernetLinks() {
     CloseCapture();
-    delete m_pUDPSocket;
-    m_pUDPSocket = new CUDPSocket;
+    if (m_pUDPSocket != nullptr) {
+        m_pUDPSocket->Forget();
+    }
 }
 
 void COstrelEngine::OnSelectNetworkDevice() {
