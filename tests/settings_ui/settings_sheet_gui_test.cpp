@@ -546,4 +546,37 @@ TEST_F(MSTPPageGui, AddressTexts) {
     EXPECT_EQ(g_Options.MSTP_mac_address, 0x05);
 }
 
+// OK after changes on the pages: each opener sees the values set before it.
+TEST_F(SettingsSheetGui, OKAppliesInOrder) {
+    g_Options.csSelectedDeviceName = "rpcap://eth-a";
+    g_Options.bAutoUpdate = false;
+    adapters = {{"rpcap://eth-a", "Alpha", "198.51.100.1"},
+                {"rpcap://eth-b", "Beta", "198.51.100.2"}};
+    RunSheet(7, host, [&](CSettingsSheet* sheet) {
+        auto* list = Shown<wxListCtrl>(sheet, 1002);
+        ASSERT_TRUE(PumpUntil([&] { return list->GetItemCount() == 2; }));
+        ClickRow(list, FindRow(list, "rpcap://eth-b"));
+        ClickAt(Shown<wxCheckBox>(sheet, 1121));
+        ClickAt(Shown<wxCheckBox>(sheet, 1123));
+        ClickNode(sheet, "BACnet IP");
+        TypeInto(Shown<wxTextCtrl>(sheet, 1063), "47809");
+        ClickNode(sheet, "Auto Update");
+        ClickAt(Shown<wxCheckBox>(sheet, 1056), wxPoint(8, 8));
+        TypeInto(Shown<wxTextCtrl>(sheet, 1057), "2");
+        ClickNode(sheet, "Debug");
+        ClickAt(Shown<wxCheckBox>(sheet, 1052), wxPoint(8, 8));
+        ClickOK(sheet);
+    });
+    const std::vector<std::string> expected = {
+        "debuglog 0",
+        "OpenMSTP mstp=1 com=1 dev=rpcap://eth-a eth=0 port=47808 ip=0 poll=100",
+        "CloseEthernetLinks",
+        "OpenBACnetEthernet mstp=1 com=1 dev=rpcap://eth-b eth=0 port=47808 ip=0 poll=100",
+        "OpenBACnetIP mstp=1 com=1 dev=rpcap://eth-b eth=0 port=47809 ip=1 poll=100 "
+        "own=198.51.100.2",
+        "timer4 120000",
+        "notes saved=1 open=0 poll=100"};
+    EXPECT_EQ(host.calls, expected);
+}
+
 }  // namespace
