@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 #include <wx/combobox.h>
+#include <wx/image.h>
 
 #include <algorithm>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "links/com_port.h"
 #include "platform/shell_open.h"
 #include "tests/uilogic/recording_settings_host.h"
+#include "ui/ostrel_dlg_ui.h"
 #include "ui/settings_pages_ui.h"
 
 namespace {
@@ -29,6 +31,7 @@ public:
         ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display (run under xvfb-run)";
         wxTheApp->SetAppDisplayName("Ostrel");
         wxTheApp->CallOnInit();
+        wxInitAllImageHandlers();
     }
     void TearDown() override { wxEntryCleanup(); }
 };
@@ -580,3 +583,51 @@ TEST_F(SettingsSheetGui, OKAppliesInOrder) {
 }
 
 }  // namespace
+
+// The main window opens the sheet at start on the Network page (links off, so
+// nothing opens here), and on General settings from its Settings button.
+TEST(MainWindowSettings, StartUpAndSettingsButtonOpenTheSheet) {
+    std::ofstream("settings.ini") << "[Ostrel]\r\nbShowModeDlgOnStart=1\r\nbEnabledBACnetIP=0\r\n"
+                                     "bEnabledBACnetEth=0\r\nbEnabledBACnetMSTP=0\r\n";
+    SetAdapterLister([](std::vector<CaptureAdapterInfo>&, std::string&) { return true; });
+    // The sheet runs its own loop inside the start-up tick: a timer drives it.
+    wxString startPage, buttonPage;
+    bool done = false;
+    wxTimer driver;
+    driver.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        CSettingsSheet* sheet = FindSheet();
+        if (sheet == nullptr || !sheet->IsShownOnScreen()) {
+            return;
+        }
+        driver.Stop();
+        startPage = sheet->GetTreebook()->GetPageText(
+            static_cast<size_t>(sheet->GetTreebook()->GetSelection()));
+        ClickAt(sheet->FindWindow(wxID_CANCEL));
+        done = true;
+    });
+    driver.Start(50);
+    auto* frame = new COstrelDlg(nullptr);
+    frame->Show();
+    ASSERT_TRUE(PumpUntil([&] { return done && FindSheet() == nullptr; }, 10000));
+    EXPECT_EQ(startPage, "Network");
+    EXPECT_FALSE(g_Options.bSettingsSheetOpen);
+
+    wxTimer closer;
+    closer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (CSettingsSheet* sheet = FindSheet(); sheet && sheet->IsShownOnScreen()) {
+            closer.Stop();
+            buttonPage = sheet->GetTreebook()->GetPageText(
+                static_cast<size_t>(sheet->GetTreebook()->GetSelection()));
+            PressKey(WXK_ESCAPE);
+        }
+    });
+    closer.Start(50);
+    ClickAt(frame->FindWindow(kIdSettings));
+    ASSERT_TRUE(PumpUntil([&] { return !buttonPage.empty() && FindSheet() == nullptr; }, 10000));
+    closer.Stop();
+    EXPECT_EQ(buttonPage, "General settings");
+    EXPECT_EQ(frame->Engine().m_pCapture, nullptr);
+    SetAdapterLister(nullptr);
+    frame->Close(true);
+    Pump(100);
+}

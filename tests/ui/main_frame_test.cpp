@@ -1,10 +1,13 @@
 // Runs under xvfb-run: the real main window and a real message box.
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/image.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
+
+#include <fstream>
 
 #include "core/logging.h"
 #include "ui/message_box_ui.h"
@@ -22,6 +25,7 @@ public:
         ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display (run under xvfb-run)";
         wxTheApp->SetAppDisplayName("Ostrel");
         wxTheApp->CallOnInit();
+        wxInitAllImageHandlers();
     }
     void TearDown() override { wxEntryCleanup(); }
 };
@@ -50,6 +54,9 @@ wxDialog* FindModalDialog() {
 }  // namespace
 
 TEST(MainWindow, OpensTitledOstrelAndCloses) {
+    // No settings sheet at start and every link off: nothing opens here.
+    std::ofstream("settings.ini") << "[Ostrel]\r\nbShowModeDlgOnStart=0\r\nbEnabledBACnetIP=0\r\n"
+                                     "bEnabledBACnetEth=0\r\nbEnabledBACnetMSTP=0\r\n";
     auto* frame = new COstrelDlg(nullptr);
     frame->Show();
     Pump(100);
