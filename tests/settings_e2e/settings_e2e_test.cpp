@@ -128,4 +128,46 @@ TEST_F(SettingsE2E, RealAdapterListing) {
                                         "rpcap://v6only 0.0.0.0", "rpcap://v6v4 203.0.113.5"}));
 }
 
+// An engine that applies new settings while it processes the first received
+// packet, as a box raised there that leads to the sheet would.
+class CApplyingEngine : public CSimEngine {
+public:
+    void ProcessAddressedPacket(int iNetworkType, const uint8_t* pNPDU, int iLength,
+                                const uint8_t* pSourceIP, const uint8_t* pSourceMAC,
+                                const FrameDestination* pDestination) override {
+        COstrelEngine::ProcessAddressedPacket(iNetworkType, pNPDU, iLength, pSourceIP, pSourceMAC,
+                                              pDestination);
+        if (OnFirstPacket) {
+            auto hook = std::move(OnFirstPacket);
+            OnFirstPacket = nullptr;
+            hook();
+        }
+    }
+    std::function<void()> OnFirstPacket;
+};
+
+// Applying inside the receive poll of a refresh's wait closes the capture under
+// it: the poll and the refresh carry on with the new adapter and port.
+TEST_F(SettingsE2E, ApplyingInsideTheReceivePoll) {
+    StartSim(R"([{"instance": 7, "name": "D7", "address": "198.51.100.2", "objects": []},
+                 {"instance": 8, "name": "D8", "address": "198.51.100.3", "objects": []}])");
+    g_Options.bEnabledBACnetEth = true;
+    g_Options.lResponseTimeOut = 300;
+    auto pEngine = std::make_unique<CApplyingEngine>();
+    CApplyingEngine* pApplying = pEngine.get();
+    engine = std::move(pEngine);
+    window = std::make_unique<CTreeEngineWindow>(*engine);
+    engine->OnSelectNetworkDevice();
+    ASSERT_NE(engine->m_pCapture, nullptr);
+    bool bApplied = false;
+    pApplying->OnFirstPacket = [&] {
+        Apply([](SettingsValues& v) { v.bacnetIP.iPort = 47809; });
+        bApplied = true;
+    };
+    engine->RefreshData();
+    EXPECT_TRUE(bApplied);
+    EXPECT_NE(engine->m_pCapture, nullptr);
+    EXPECT_EQ(g_Options.bacnet_port, 47809);
+}
+
 }  // namespace
