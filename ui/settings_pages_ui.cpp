@@ -170,7 +170,10 @@ void CSettingsPages_GeneralSettings::OnInitPage() {
     for (int i = 0; i < kWritePriorityCount; ++i) {
         m_pPriority->Append(FromLatin1(WritePriorityText(i)));
     }
-    m_pPriority->SetSelection(m_Values.iWritePriority - 1);
+    // A stored priority outside 1-16 selects no entry.
+    if (m_Values.iWritePriority >= 1 && m_Values.iWritePriority <= kWritePriorityCount) {
+        m_pPriority->SetSelection(m_Values.iWritePriority - 1);
+    }
 }
 
 bool CSettingsPages_GeneralSettings::DoExchange() {

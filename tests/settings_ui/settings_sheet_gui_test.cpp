@@ -45,6 +45,18 @@ std::string ReadFile(const char* path) {
     return text.str();
 }
 
+// The EnabledPropertyTypes keys of settings.ini, in file order.
+std::vector<std::string> StoredPropertyKeys() {
+    std::vector<std::string> keys;
+    std::istringstream in(ReadFile("settings.ini"));
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("EnabledPropertyTypes_", 0) == 0) {
+            keys.push_back(line);
+        }
+    }
+    return keys;
+}
+
 // Fresh default options, links off; every box is recorded and answered OK.
 class SettingsSheetGui : public ::testing::Test {
 protected:
@@ -327,23 +339,20 @@ TEST_F(SettingsSheetGui, PropertyTypesWarnSaveAndDefault) {
         EXPECT_EQ(host.boxes.size(), 3u);
 
         ClickAt(Shown<wxButton>(sheet, 1073));  // Default
-        ClickRowCheckBox(list, 1);              // a real click saves at once
+        const std::vector<std::string> defaults = {
+            "EnabledPropertyTypes_077=1\r", "EnabledPropertyTypes_081=1\r",
+            "EnabledPropertyTypes_085=1\r", "EnabledPropertyTypes_103=1\r",
+            "EnabledPropertyTypes_117=1\r"};
+        EXPECT_EQ(StoredPropertyKeys(), defaults);
+        ClickRowCheckBox(list, 1);  // a real click saves at once
+        std::vector<std::string> clicked = defaults;
+        clicked.insert(clicked.begin(), "EnabledPropertyTypes_001=1\r");
+        EXPECT_EQ(StoredPropertyKeys(), clicked);
         PressKey(WXK_ESCAPE);
     });
     SetShellOpenFunction(nullptr);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_NE(opened[0].find("helpid=328"), std::string::npos);
-    std::vector<std::string> keys;
-    std::istringstream in(ReadFile("settings.ini"));
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("EnabledPropertyTypes_", 0) == 0) {
-            keys.push_back(line);
-        }
-    }
-    EXPECT_EQ(keys, (std::vector<std::string>{
-                        "EnabledPropertyTypes_001=1\r", "EnabledPropertyTypes_077=1\r",
-                        "EnabledPropertyTypes_081=1\r", "EnabledPropertyTypes_085=1\r",
-                        "EnabledPropertyTypes_103=1\r", "EnabledPropertyTypes_117=1\r"}));
 }
 
 TEST_F(SettingsSheetGui, RefreshTicksAndWritePriority) {
@@ -366,6 +375,13 @@ TEST_F(SettingsSheetGui, RefreshTicksAndWritePriority) {
     EXPECT_TRUE(g_Options.GeneralSettingsRefresh_bRefreshDevices);
     EXPECT_FALSE(g_Options.GeneralSettingsRefresh_bRefreshElements);
     EXPECT_EQ(g_Options.iWritePriorty, 8);
+
+    g_Options.iWritePriorty = 17;  // no entry: none selected, the value kept
+    RunSheet(0, host, [&](CSettingsSheet* sheet) {
+        EXPECT_EQ(Shown<wxComboBox>(sheet, 1077)->GetSelection(), wxNOT_FOUND);
+        ClickOK(sheet);
+    });
+    EXPECT_EQ(g_Options.iWritePriorty, 17);
 }
 
 void ClickRow(wxListCtrl* list, long row) {
