@@ -280,8 +280,8 @@ CSettingsPages_General_PropertyTypes::CSettingsPages_General_PropertyTypes(
 void CSettingsPages_General_PropertyTypes::OnInitPage() {
     m_bItemChangeOn = false;
     m_pList->EnableCheckBoxes();
-    m_pList->AppendColumn(FromLatin1(LoadResString(382)), wxLIST_FORMAT_LEFT, 50);
-    m_pList->AppendColumn(FromLatin1(LoadResString(383)), wxLIST_FORMAT_LEFT, 175);
+    m_pList->AppendColumn(FromLatin1(LoadResString(382)), wxLIST_FORMAT_LEFT, 70);
+    m_pList->AppendColumn(FromLatin1(LoadResString(383)), wxLIST_FORMAT_LEFT, 240);
     const std::vector<int>& ids = PropertyTypeRowIDs();
     for (size_t i = 0; i < ids.size(); ++i) {
         long iRow = m_pList->InsertItem(static_cast<long>(i), wxString::Format("%03d", ids[i]));

@@ -135,6 +135,12 @@ TEST_F(SettingsSheetGui, TreeOrderAndStartPages) {
             if (iStart == 0) {
                 SaveScreenshot(sheet, "settings_general");
             }
+            if (iStart == 4) {
+                SaveScreenshot(sheet, "settings_property_types");
+            }
+            if (iStart == 3) {
+                SaveScreenshot(sheet, "settings_auto_update");
+            }
             PressKey(WXK_ESCAPE);
         });
         EXPECT_FALSE(g_Options.bSettingsSheetOpen);
@@ -437,6 +443,12 @@ TEST_F(SettingsSheetGui, NetworkPageRowsAndChoices) {
                                                 "0 198.51.100.1 Alpha"}));
         EXPECT_EQ(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 3);
         EXPECT_TRUE(boxes.empty());
+        const std::string log = ReadFile("Debuglog.txt");
+        EXPECT_NE(log.find("FYI. Searching for network devices "), std::string::npos);
+        EXPECT_NE(log.find("    ID=[0] IP Address=[198.51.100.1] Description=[Network adapter "
+                           "Alpha] Name=[rpcap://eth-a]"),
+                  std::string::npos)
+            << log;
         SaveScreenshot(sheet, "settings_network_rows");
         for (const Choice& choice : choices) {
             boxes.clear();
