@@ -28,6 +28,13 @@ void COstrelEngine::CloseCapture() {
     m_pCapture.Reset();
 }
 
+void COstrelEngine::CloseEthernetLinks() {
+    CloseCapture();
+    if (m_pUDPSocket != nullptr) {
+        m_pUDPSocket->Forget();
+    }
+}
+
 void COstrelEngine::OnSelectNetworkDevice() {
     TraceEntry("COstrelDlg::OnSelectNetworkDevice()\n");
     if (m_pWindow != nullptr) {

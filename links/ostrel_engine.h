@@ -46,6 +46,9 @@ public:
     void GetMACAddressFromDevice();
     // Closes the capture adapter if it is open.
     void CloseCapture();
+    // Closes the capture adapter and the UDP socket and forgets the socket's
+    // address and port, so that the openers and the next send take the options anew.
+    void CloseEthernetLinks();
 
     // Frames the NPDU for the device's link, or for every enabled link when pDevice
     // is null, then pauses iPollDelay ms. True when a link took it and none failed.

@@ -70,6 +70,12 @@ void CUDPSocket::Close() {
     }
 }
 
+void CUDPSocket::Forget() {
+    Close();
+    m_csRemoteAddress.clear();
+    m_iPort = 0;
+}
+
 bool CUDPSocket::Reopen() {
     if (m_bOpen) {
         Close();

@@ -21,6 +21,9 @@ public:
     bool Open(const std::string& csAddress, uint16_t iPort);
     // Closes the socket if it is open; harmless when already closed.
     void Close();
+    // Closes the socket and forgets the stored address and port, so that the next
+    // send opens it on the port configured then.
+    void Forget();
     // Close, then Open with the stored address and port.
     bool Reopen();
     // Sends one datagram to the stored destination, opening the socket first if needed.

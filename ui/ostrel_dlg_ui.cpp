@@ -30,6 +30,7 @@
 #include "platform/system_facts.h"
 #include "res/bitmaps.h"
 #include "ui/fyi_box_ui.h"
+#include "ui/settings_sheet_ui.h"
 #include "ui/wx_tree_view_ui.h"
 #include "webclient/kelvane_com.h"
 
@@ -642,8 +643,26 @@ void COstrelDlg::OnRefreshTreeElement() {
 // Hooks of the dialogs that come with their own issues.
 
 void COstrelDlg::OpenSettings(int iPage) {
-    // No settings sheet yet: as if cancelled.
-    (void)iPage;
+    // What applying the sheet reaches: the links, timer 4, the debug log, the notes
+    // and the FYI box of the property-type warning.
+    class CSheetHost : public ISettingsHost {
+    public:
+        explicit CSheetHost(COstrelDlg& dlg) : m_Dlg(dlg) {}
+        void OpenMSTP() override { m_Dlg.m_Engine.OpenMSTP(); }
+        void OpenBACnetEthernet() override { m_Dlg.m_Engine.OpenBACnetEthernet(); }
+        void OpenBACnetIP() override { m_Dlg.m_Engine.OpenBACnetIP(); }
+        void CloseEthernetLinks() override { m_Dlg.m_Engine.CloseEthernetLinks(); }
+        void SetUpdateTimer(int32_t lPeriodMs) override {
+            m_Dlg.SetTimer(kTimerUpdateCheck, lPeriodMs);
+        }
+        void SetDebugLogEnabled(bool bEnabled) override { g_bDebugLogEnabled = bEnabled; }
+        void UpdateGlobalFYINotes() override { m_Dlg.UpdateGlobalFYINotes(); }
+        int ShowFYIBox(const FYIBoxRequest& request) override { return m_Dlg.ShowFYIBox(request); }
+
+    private:
+        COstrelDlg& m_Dlg;
+    } host(*this);
+    OpenSettingsSheet(this, iPage, host);
 }
 
 void COstrelDlg::OnAbout() {}

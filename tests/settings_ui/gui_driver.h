@@ -1,0 +1,146 @@
+// Drives the real settings sheet under xvfb-run: the test body runs from a
+// timer once the modal sheet is up, and clicks and types like a user.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/filename.h>
+#include <wx/listctrl.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/treebook.h>
+#include <wx/treectrl.h>
+#include <wx/uiaction.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/logging.h"
+#include "ui/settings_sheet_ui.h"
+
+// Dispatches events for ms milliseconds, painting as it goes.
+inline void Pump(int ms) {
+    wxStopWatch watch;
+    do {
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->Yield(true);
+        wxMilliSleep(2);
+    } while (watch.Time() < ms);
+}
+
+// Pumps until the condition holds, at most ms; true when it held.
+template <typename Condition>
+bool PumpUntil(Condition condition, int ms = 3000) {
+    wxStopWatch watch;
+    while (!condition()) {
+        if (watch.Time() > ms) {
+            return false;
+        }
+        Pump(5);
+    }
+    return true;
+}
+
+inline CSettingsSheet* FindSheet() {
+    for (wxWindow* w : wxTopLevelWindows) {
+        if (auto* sheet = dynamic_cast<CSettingsSheet*>(w); sheet && sheet->IsModal()) {
+            return sheet;
+        }
+    }
+    return nullptr;
+}
+
+inline void ClickAt(wxWindow* window, wxPoint offset = wxPoint(-1, -1)) {
+    wxRect rect = window->GetScreenRect();
+    wxPoint at = offset.x < 0 ? rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2)
+                              : rect.GetPosition() + offset;
+    wxUIActionSimulator sim;
+    sim.MouseMove(at);
+    Pump(20);
+    sim.MouseClick();
+    Pump(60);
+}
+
+inline wxTreeItemId FindNode(wxTreeCtrl* tree, wxTreeItemId parent, const wxString& label) {
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId c = tree->GetFirstChild(parent, cookie); c.IsOk();
+         c = tree->GetNextChild(parent, cookie)) {
+        if (tree->GetItemText(c) == label) {
+            return c;
+        }
+        if (wxTreeItemId found = FindNode(tree, c, label); found.IsOk()) {
+            return found;
+        }
+    }
+    return wxTreeItemId();
+}
+
+// Clicks the label of the tree node.
+inline void ClickNode(CSettingsSheet* sheet, const wxString& label) {
+    wxTreeCtrl* tree = sheet->GetTreebook()->GetTreeCtrl();
+    wxTreeItemId item = FindNode(tree, tree->GetRootItem(), label);
+    wxRect rect;
+    ASSERT_TRUE(item.IsOk() && tree->GetBoundingRect(item, rect, true)) << label;
+    wxUIActionSimulator sim;
+    sim.MouseMove(tree->ClientToScreen(rect.GetPosition() + wxPoint(8, rect.height / 2)));
+    Pump(20);
+    sim.MouseClick();
+    Pump(150);
+}
+
+// Replaces the edit's text by typing.
+inline void TypeInto(wxTextCtrl* edit, const std::string& text) {
+    edit->SetFocus();
+    edit->SelectAll();
+    Pump(30);
+    wxUIActionSimulator sim;
+    sim.Text(text.c_str());
+    Pump(60);
+}
+
+inline void PressKey(int key) {
+    wxUIActionSimulator sim;
+    sim.Char(key);
+    Pump(80);
+}
+
+// Saves what the window shows under build/screenshots/ (the toolkit's screen DC
+// reads nothing under GTK 3, so the X server's root window is read).
+inline void SaveScreenshot(wxWindow* window, const std::string& name) {
+    Pump(200);
+    wxRect rect = window->GetScreenRect();
+    wxFileName::Mkdir(OSTREL_SCREENSHOT_DIR, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    std::string command = "import -window root -crop " + std::to_string(rect.width) + "x" +
+                          std::to_string(rect.height) + "+" + std::to_string(rect.x) + "+" +
+                          std::to_string(rect.y) + " +repage '" + OSTREL_SCREENSHOT_DIR + "/" +
+                          name + ".png'";
+    EXPECT_EQ(system(command.c_str()), 0) << command;
+}
+
+// Opens the sheet and runs body once it is up; body must close it.
+inline void RunSheet(int iStartPage, ISettingsHost& host,
+                     std::function<void(CSettingsSheet*)> body) {
+    bool ran = false;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        CSettingsSheet* sheet = FindSheet();
+        if (ran || sheet == nullptr || !sheet->IsShownOnScreen()) {
+            return;
+        }
+        ran = true;
+        timer.Stop();
+        Pump(100);
+        body(sheet);
+        // A body that failed half-way still closes the sheet.
+        if (FindSheet() == sheet) {
+            sheet->EndModal(wxID_CANCEL);
+        }
+    });
+    timer.Start(20);
+    OpenSettingsSheet(nullptr, iStartPage, host);
+    timer.Stop();
+    EXPECT_TRUE(ran);
+}

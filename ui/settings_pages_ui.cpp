@@ -1,0 +1,609 @@
+#include "ui/settings_pages_ui.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/listctrl.h>
+#include <wx/sizer.h>
+#include <wx/spinbutt.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <algorithm>
+
+#include "core/logging.h"
+#include "core/strings.h"
+#include "ui/write_priorities.h"
+
+namespace {
+
+// Texts of the system (string table, device data) are Latin-1 octets.
+wxString FromLatin1(const std::string& csText) {
+    return wxString(csText.c_str(), wxConvISO8859_1);
+}
+
+std::string ToLatin1(const wxString& csText) {
+    const wxCharBuffer buffer = csText.mb_str(wxConvISO8859_1);
+    return buffer.data() != nullptr ? std::string(buffer.data()) : std::string();
+}
+
+wxCheckBox* AddTick(wxWindow* pParent, wxSizer* pSizer, int iID, const char* csLabel) {
+    auto* pTick = new wxCheckBox(pParent, iID, csLabel);
+    pSizer->Add(pTick, 0, wxALL, 4);
+    return pTick;
+}
+
+// A read-write or read-only edit with its explanation on the left.
+wxTextCtrl* AddEdit(wxWindow* pParent, wxFlexGridSizer* pGrid, int iID, const char* csLabel,
+                    bool bReadOnly) {
+    pGrid->Add(new wxStaticText(pParent, wxID_ANY, csLabel), 0, wxALIGN_CENTER_VERTICAL);
+    return new wxTextCtrl(pParent, iID, "", wxDefaultPosition, wxSize(110, -1),
+                          bReadOnly ? wxTE_READONLY : 0);
+}
+
+std::string RowText(wxListCtrl* pList, long iRow, int iColumn) {
+    return ToLatin1(pList->GetItemText(iRow, iColumn));
+}
+
+}  // namespace
+
+// ---- base ----
+
+CSettingsPageBase::CSettingsPageBase(wxWindow* pParent, const wxString& csHeader)
+    : wxPanel(pParent, wxID_ANY) {
+    auto* pSizer = new wxBoxSizer(wxVERTICAL);
+    auto* pCaption = new wxStaticText(this, wxID_ANY, csHeader);
+    pCaption->SetFont(pCaption->GetFont().Bold().Larger());
+    pSizer->Add(pCaption, 0, wxALL, 6);
+    m_pBody = new wxBoxSizer(wxVERTICAL);
+    pSizer->Add(m_pBody, 1, wxEXPAND | wxALL, 6);
+    SetSizer(pSizer);
+}
+
+void CSettingsPageBase::InitOnce() {
+    if (!m_bInitialised) {
+        m_bInitialised = true;
+        OnInitPage();
+    }
+}
+
+bool CSettingsPageBase::Exchange() {
+    return !m_bInitialised || DoExchange();
+}
+
+bool CSettingsPageBase::ReadNumber(wxTextCtrl* pEdit, bool bUnsigned, int64_t iMin, int64_t iMax,
+                                   int64_t& iValue) {
+    std::string csError;
+    if (ReadSettingsInteger(ToLatin1(pEdit->GetValue()), bUnsigned, iMin, iMax, iValue, csError)) {
+        return true;
+    }
+    Refuse(pEdit, csError);
+    return false;
+}
+
+void CSettingsPageBase::Refuse(wxWindow* pControl, const std::string& csText) {
+    MessageAndLog("%s", csText.c_str());
+    pControl->SetFocus();
+    if (auto* pEdit = dynamic_cast<wxTextCtrl*>(pControl)) {
+        pEdit->SelectAll();
+    }
+}
+
+wxSizer* CSettingsPageBase::EditWithSpin(wxTextCtrl* pEdit, int iSpinID, int iMin, int iMax,
+                                         bool bAttached) {
+    auto* pRow = new wxBoxSizer(wxHORIZONTAL);
+    pRow->Add(pEdit, 0, wxALIGN_CENTER_VERTICAL);
+    auto* pSpin = new wxSpinButton(pEdit->GetParent(), iSpinID, wxDefaultPosition, wxDefaultSize,
+                                   wxSP_VERTICAL);
+    pSpin->SetRange(-1, 1);
+    pSpin->SetValue(0);
+    pRow->Add(pSpin, 0, wxALIGN_CENTER_VERTICAL);
+    if (bAttached) {
+        auto step = [pEdit, pSpin, iMin, iMax](int iStep) {
+            long iValue = 0;
+            pEdit->GetValue().ToCLong(&iValue);
+            iValue = std::clamp<long>(iValue + iStep, iMin, iMax);
+            pEdit->ChangeValue(wxString::Format("%ld", iValue));
+            pSpin->SetValue(0);
+        };
+        pSpin->Bind(wxEVT_SPIN_UP, [step](wxSpinEvent&) { step(1); });
+        pSpin->Bind(wxEVT_SPIN_DOWN, [step](wxSpinEvent&) { step(-1); });
+    }
+    return pRow;
+}
+
+CSettingsEmptyPage::CSettingsEmptyPage(wxWindow* pParent, const wxString& csNode)
+    : wxPanel(pParent, wxID_ANY) {
+    auto* pSizer = new wxBoxSizer(wxVERTICAL);
+    pSizer->Add(new wxStaticText(this, wxID_ANY,
+                                 wxString::Format("Please select a child item of '%s'.", csNode)),
+                0, wxALL, 12);
+    SetSizer(pSizer);
+}
+
+// ---- General settings ----
+
+CSettingsPages_GeneralSettings::CSettingsPages_GeneralSettings(wxWindow* pParent,
+                                                               GeneralSettingsValues& values)
+    : CSettingsPageBase(pParent, "General settings"), m_Values(values) {
+    auto* pGrid = new wxFlexGridSizer(2, 8, 12);
+    m_pEdits[0] = AddEdit(this, pGrid, 1054, "Check For Response Time\n(READ ONLY)", true);
+    pGrid->Add(m_pEdits[0]);
+    m_pEdits[1] = AddEdit(this, pGrid, 1059, "Refersh Device Tree Time\n(READ ONLY)", true);
+    pGrid->Add(m_pEdits[1]);
+    m_pEdits[2] = AddEdit(this, pGrid, 1061, "Min Free Space\n(READ ONLY)\nDefault: 10 mb", true);
+    pGrid->Add(m_pEdits[2]);
+    m_pEdits[3] = AddEdit(this, pGrid, 1062, "Max Feedback Message\n(READ ONLY)", true);
+    pGrid->Add(m_pEdits[3]);
+    m_pEdits[4] = AddEdit(this, pGrid, 1064,
+                          "Device Time Out\nHow long until a device is considered offline\n"
+                          "Default: 30 sec",
+                          false);
+    pGrid->Add(EditWithSpin(m_pEdits[4], 1055, 0, INT32_MAX, true));
+    pGrid->AddSpacer(0);
+    m_pIndexMethod = new wxCheckBox(this, 1081,
+                                    "Request object list with array index method \n"
+                                    "Default: False");
+    pGrid->Add(m_pIndexMethod);
+    m_pEdits[5] = AddEdit(this, pGrid, 1093, "Poll Delay\nDefault: 100ms ", false);
+    pGrid->Add(EditWithSpin(m_pEdits[5], 1092, 0, kPollDelayMax, false));
+    pGrid->Add(new wxStaticText(this, wxID_ANY, "Write priority\nDefault: 8 - Manual Operator "), 0,
+               wxALIGN_CENTER_VERTICAL);
+    m_pPriority = new wxComboBox(this, 1077, "", wxDefaultPosition, wxSize(260, -1), 0, nullptr,
+                                 wxCB_READONLY | wxCB_SORT);
+    pGrid->Add(m_pPriority);
+    m_pBody->Add(pGrid, 0, wxALL, 4);
+    m_pPriority->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) {
+        m_Values.iWritePriority = m_pPriority->GetSelection() + 1;
+    });
+}
+
+void CSettingsPages_GeneralSettings::OnInitPage() {
+    const int64_t values[6] = {m_Values.lCheckForResponseTime, m_Values.lRefreshDeviceTreeTime,
+                               m_Values.lMinFreeSpace,         m_Values.lMaxFeedbackMessageSize,
+                               m_Values.iDeviceTimeOut,        m_Values.iPollDelay};
+    for (int i = 0; i < 6; ++i) {
+        m_pEdits[i]->ChangeValue(SettingsNumberText(values[i]));
+    }
+    m_pIndexMethod->SetValue(m_Values.iObjectIndexMethod != 0);
+    for (int i = 0; i < kWritePriorityCount; ++i) {
+        m_pPriority->Append(FromLatin1(WritePriorityText(i)));
+    }
+    // A stored priority outside 1-16 selects no entry.
+    if (m_Values.iWritePriority >= 1 && m_Values.iWritePriority <= kWritePriorityCount) {
+        m_pPriority->SetSelection(m_Values.iWritePriority - 1);
+    }
+}
+
+bool CSettingsPages_GeneralSettings::DoExchange() {
+    int64_t read[6] = {};
+    const int64_t iMax[6] = {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, kPollDelayMax};
+    for (int i = 0; i < 6; ++i) {
+        const bool bUnsigned = i == 5;
+        if (!ReadNumber(m_pEdits[i], bUnsigned, bUnsigned ? 0 : INT32_MIN, iMax[i], read[i])) {
+            return false;
+        }
+    }
+    m_Values.lCheckForResponseTime = static_cast<int32_t>(read[0]);
+    m_Values.lRefreshDeviceTreeTime = static_cast<int32_t>(read[1]);
+    m_Values.lMinFreeSpace = static_cast<int32_t>(read[2]);
+    m_Values.lMaxFeedbackMessageSize = static_cast<int32_t>(read[3]);
+    m_Values.iDeviceTimeOut = static_cast<int32_t>(read[4]);
+    m_Values.iPollDelay = static_cast<uint32_t>(read[5]);
+    m_Values.iObjectIndexMethod = m_pIndexMethod->GetValue() ? 1 : 0;
+    return true;
+}
+
+// ---- Refresh ----
+
+CSettingsPages_General_Refresh::CSettingsPages_General_Refresh(wxWindow* pParent,
+                                                               RefreshValues& values)
+    : CSettingsPageBase(pParent, "Refresh"), m_Values(values) {
+    m_pTicks[0] = AddTick(this, m_pBody, 1065, "Run Refresh with default options on start up");
+    m_pTicks[1] = AddTick(this, m_pBody, 1066, "Refresh the devices ");
+    m_pTicks[2] = AddTick(this, m_pBody, 1067, "Refresh the elements");
+    m_pTicks[3] = AddTick(this, m_pBody, 1069, "Show help box on refresh");
+    m_pTicks[1]->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { UpdateElementsTick(); });
+}
+
+void CSettingsPages_General_Refresh::OnInitPage() {
+    const int values[4] = {m_Values.iAutoRunRefresh, m_Values.iRefreshDevices,
+                           m_Values.iRefreshElements, m_Values.iShowHelpBox};
+    for (int i = 0; i < 4; ++i) {
+        m_pTicks[i]->SetValue(values[i] != 0);
+    }
+    UpdateElementsTick();
+}
+
+void CSettingsPages_General_Refresh::UpdateElementsTick() {
+    DoExchange();
+    m_pTicks[2]->Enable(m_Values.iRefreshDevices != 0);
+    if (m_Values.iRefreshDevices == 0) {
+        m_Values.iRefreshElements = 0;
+        m_pTicks[2]->SetValue(false);
+    }
+}
+
+bool CSettingsPages_General_Refresh::DoExchange() {
+    m_Values.iAutoRunRefresh = m_pTicks[0]->GetValue() ? 1 : 0;
+    m_Values.iRefreshDevices = m_pTicks[1]->GetValue() ? 1 : 0;
+    m_Values.iRefreshElements = m_pTicks[2]->GetValue() ? 1 : 0;
+    m_Values.iShowHelpBox = m_pTicks[3]->GetValue() ? 1 : 0;
+    return true;
+}
+
+// ---- Property Types ----
+
+CSettingsPages_General_PropertyTypes::CSettingsPages_General_PropertyTypes(
+    wxWindow* pParent, PropertyTypesValues& values, ISettingsHost& host)
+    : CSettingsPageBase(pParent, "Property Types"), m_Values(values), m_Host(host) {
+    m_pBody->Add(new wxStaticText(this, wxID_ANY,
+                                  "The following properties will be will check when updating a "
+                                  "element "),
+                 0, wxALL, 4);
+    m_pList = new wxListCtrl(this, 1070, wxDefaultPosition, wxSize(-1, 260), wxLC_REPORT);
+    m_pBody->Add(m_pList, 1, wxEXPAND | wxALL, 4);
+    auto* pButtons = new wxBoxSizer(wxHORIZONTAL);
+    const std::pair<int, const char*> buttons[] = {
+        {1071, "Select All"}, {1072, "Select None"}, {1073, "Default"}};
+    for (const auto& [iID, csLabel] : buttons) {
+        pButtons->Add(new wxButton(this, iID, csLabel), 0, wxRIGHT, 6);
+    }
+    m_pBody->Add(pButtons, 0, wxALL, 4);
+    m_pWarn = AddTick(this, m_pBody, 1074, "Warn about performance issues ");
+    m_pOneByOne = AddTick(this, m_pBody, 1079,
+                          "Poll for each of these properties one by one \n"
+                          "instead of using read property all ");
+
+    m_pList->Bind(wxEVT_LIST_ITEM_CHECKED, &CSettingsPages_General_PropertyTypes::OnItemChange,
+                  this);
+    m_pList->Bind(wxEVT_LIST_ITEM_UNCHECKED, &CSettingsPages_General_PropertyTypes::OnItemChange,
+                  this);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { TickRows(nullptr, 0, true, true); }, 1071);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { TickRows(nullptr, 0, true, false); }, 1072);
+    Bind(
+        wxEVT_BUTTON,
+        [this](wxCommandEvent&) {
+            TickRows(nullptr, 0, true, false);
+            TickRows(kDefaultPropertyTypes, 5, false, true);
+        },
+        1073);
+    m_pWarn->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
+        DoExchange();
+        g_Options.HideFYIMessage[kPropertyTypeWarnMessage] = m_Values.iWarn == 0;
+    });
+}
+
+void CSettingsPages_General_PropertyTypes::OnInitPage() {
+    m_bItemChangeOn = false;
+    m_pList->EnableCheckBoxes();
+    m_pList->AppendColumn(FromLatin1(LoadResString(382)), wxLIST_FORMAT_LEFT, 70);
+    m_pList->AppendColumn(FromLatin1(LoadResString(383)), wxLIST_FORMAT_LEFT, 240);
+    const std::vector<int>& ids = PropertyTypeRowIDs();
+    for (size_t i = 0; i < ids.size(); ++i) {
+        long iRow = m_pList->InsertItem(static_cast<long>(i), wxString::Format("%03d", ids[i]));
+        m_pList->SetItem(iRow, 1, FromLatin1(LoadResString(384 + static_cast<unsigned>(i))));
+    }
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (g_Options.EnabledPropertyTypes[ids[i]]) {
+            m_pList->CheckItem(static_cast<long>(i), true);
+        }
+    }
+    m_pOneByOne->SetValue(m_Values.iOneByOne != 0);
+    ShowWarnTick();
+    m_bItemChangeOn = true;
+}
+
+void CSettingsPages_General_PropertyTypes::ShowWarnTick() {
+    m_Values.iWarn = g_Options.HideFYIMessage[kPropertyTypeWarnMessage] ? 0 : 1;
+    m_pWarn->SetValue(m_Values.iWarn != 0);
+}
+
+bool CSettingsPages_General_PropertyTypes::DoExchange() {
+    m_Values.iWarn = m_pWarn->GetValue() ? 1 : 0;
+    m_Values.iOneByOne = m_pOneByOne->GetValue() ? 1 : 0;
+    return true;
+}
+
+void CSettingsPages_General_PropertyTypes::OnItemChange(wxListEvent&) {
+    StoreTicks();
+}
+
+// Ticks (or unticks) every row, or the rows of the given identifiers, with the
+// item-change switch off, then stores the ticks once.
+void CSettingsPages_General_PropertyTypes::TickRows(const int* pIDs, int iCount, bool bAll,
+                                                    bool bTick) {
+    m_bItemChangeOn = false;
+    const std::vector<int>& ids = PropertyTypeRowIDs();
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (bAll || std::find(pIDs, pIDs + iCount, ids[i]) != pIDs + iCount) {
+            m_pList->CheckItem(static_cast<long>(i), bTick);
+        }
+    }
+    m_bItemChangeOn = true;
+    StoreTicks();
+}
+
+void CSettingsPages_General_PropertyTypes::StoreTicks() {
+    DoExchange();
+    if (!m_bItemChangeOn) {
+        return;
+    }
+    std::vector<PropertyTypeRow> rows;
+    for (long i = 0; i < m_pList->GetItemCount(); ++i) {
+        rows.push_back({RowText(m_pList, i, 0), m_pList->IsItemChecked(i)});
+    }
+    StorePropertyTypeTicks(rows, g_Options, m_Host);
+    ShowWarnTick();
+}
+
+// ---- Network ----
+
+CSettingsPages_Network::CSettingsPages_Network(wxWindow* pParent, NetworkValues& values)
+    : CSettingsPageBase(pParent, "Network"), m_Values(values), m_Timer(this) {
+    auto* pDevices = new wxStaticBoxSizer(wxVERTICAL, this, "Select a network device");
+    m_pList = new wxListCtrl(pDevices->GetStaticBox(), 1002, wxDefaultPosition, wxSize(520, 150),
+                             wxLC_REPORT | wxLC_SINGLE_SEL);
+    pDevices->Add(m_pList, 1, wxEXPAND | wxALL, 4);
+    m_pBody->Add(pDevices, 1, wxEXPAND | wxBOTTOM, 6);
+
+    auto* pRow = new wxBoxSizer(wxHORIZONTAL);
+    auto* pNetworks = new wxStaticBoxSizer(wxVERTICAL, this, "Enable Networks ");
+    m_pTicks[3] = AddTick(pNetworks->GetStaticBox(), pNetworks, 1121, "BACnet IP");
+    m_pTicks[2] = AddTick(pNetworks->GetStaticBox(), pNetworks, 1122, "BACnet Ethernet");
+    m_pTicks[1] = AddTick(pNetworks->GetStaticBox(), pNetworks, 1123, "BACnet MSTP");
+    pRow->Add(pNetworks, 0, wxEXPAND | wxRIGHT, 6);
+    auto* pSpy = new wxStaticBoxSizer(wxVERTICAL, this, "Spy mode");
+    auto* pSpyText = new wxStaticText(
+        pSpy->GetStaticBox(), wxID_ANY,
+        "To enable Ostrel to run in spy mode your computer must be connected with a HUB to the "
+        "BACnet devices. If you connect with a router or a switch you will not be able to spy "
+        "on the BACnet traffic. Please refer to the manual for more information. ");
+    pSpyText->Wrap(340);
+    pSpy->Add(pSpyText, 1, wxALL, 4);
+    pRow->Add(pSpy, 1, wxEXPAND);
+    m_pBody->Add(pRow, 0, wxEXPAND | wxBOTTOM, 6);
+    m_pTicks[0] = AddTick(this, m_pBody, 1027, "Show this dialog on start up ");
+
+    m_pList->Bind(wxEVT_LIST_ITEM_SELECTED, &CSettingsPages_Network::OnItemChange, this);
+    m_pList->Bind(wxEVT_LIST_ITEM_DESELECTED, &CSettingsPages_Network::OnItemChange, this);
+    m_pTicks[0]->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { TakeValues(); });
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        m_Timer.Stop();
+        FillAdapterList();
+    });
+}
+
+void CSettingsPages_Network::OnInitPage() {
+    m_pTicks[0]->SetValue(m_Values.bShowOnStart);
+    m_pList->AppendColumn(FromLatin1(LoadResString(382)), wxLIST_FORMAT_LEFT, 30);
+    m_pList->AppendColumn(FromLatin1(LoadResString(220)), wxLIST_FORMAT_LEFT, 110);
+    m_pList->AppendColumn(FromLatin1(LoadResString(550)), wxLIST_FORMAT_LEFT, 400);
+    m_pList->AppendColumn(FromLatin1(LoadResString(551)), wxLIST_FORMAT_LEFT, 0);
+    m_pTicks[1]->SetValue(m_Values.iMSTP != 0);
+    m_pTicks[2]->SetValue(m_Values.iEthernet != 0);
+    m_pTicks[3]->SetValue(m_Values.iIP != 0);
+    m_Timer.StartOnce(1);
+}
+
+bool CSettingsPages_Network::DoExchange() {
+    m_Values.iShowOnStartTick = m_pTicks[0]->GetValue() ? 1 : 0;
+    m_Values.iMSTP = m_pTicks[1]->GetValue() ? 1 : 0;
+    m_Values.iEthernet = m_pTicks[2]->GetValue() ? 1 : 0;
+    m_Values.iIP = m_pTicks[3]->GetValue() ? 1 : 0;
+    return true;
+}
+
+void CSettingsPages_Network::FillAdapterList() {
+    m_pList->DeleteAllItems();
+    std::vector<CaptureAdapterInfo> adapters;
+    std::string csError;
+    if (!ListAdapters(adapters, csError)) {
+        MessageAndLog("%s", LoadResString(549).c_str());
+        return;
+    }
+    WriteDebugLog("FYI. Searching for network devices ");
+    for (size_t n = 0; n < adapters.size(); ++n) {
+        const CaptureAdapterInfo& adapter = adapters[n];
+        m_pList->InsertItem(0, wxString::Format("%d", static_cast<int>(n)));
+        m_pList->SetItem(0, 1, FromLatin1(adapter.csIPAddress));
+        m_pList->SetItem(0, 2, FromLatin1(AdapterRowName(adapter.csDescription)));
+        m_pList->SetItem(0, 3, FromLatin1(adapter.csName));
+        WriteDebugLog("    %s=[%d] %s=[%s] %s=[%s] %s=[%s]", "ID", static_cast<int>(n),
+                      "IP Address", adapter.csIPAddress.c_str(), "Description",
+                      adapter.csDescription.c_str(), "Name", adapter.csName.c_str());
+        if (wxString(FromLatin1(adapter.csName))
+                .IsSameAs(FromLatin1(m_Values.csDeviceName), false)) {
+            m_pList->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                                  wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+        }
+    }
+}
+
+void CSettingsPages_Network::OnItemChange(wxListEvent&) {
+    long iRow = m_pList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    if (m_pList->GetItemCount() == 0 || iRow < 0) {
+        return;
+    }
+    const std::string csName = RowText(m_pList, iRow, 2);
+    const std::string csAddress = RowText(m_pList, iRow, 1);
+    if (IsCurrentAdapter(RowText(m_pList, iRow, 3), csAddress, m_Values)) {
+        return;
+    }
+    int iMessage = AdapterChoiceMessage(csName, csAddress);
+    if (iMessage != 0) {
+        MessageAndLog("%s", LoadResString(iMessage).c_str());
+    }
+    TakeValues();
+}
+
+void CSettingsPages_Network::TakeValues() {
+    DoExchange();
+    long iRow = m_pList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    if (m_pList->GetItemCount() > 0 && iRow >= 0) {
+        m_Values.csDeviceName = RowText(m_pList, iRow, 3);
+        m_Values.csOwnAddress = RowText(m_pList, iRow, 1);
+    }
+    m_Values.bShowOnStart = m_pTicks[0]->GetValue();
+}
+
+// ---- BACnet MSTP ----
+
+CSettingsPages_Network_MSTP::CSettingsPages_Network_MSTP(wxWindow* pParent, MSTPValues& values)
+    : CSettingsPageBase(pParent, "BACnet MSTP "), m_Values(values), m_Timer(this) {
+    auto* pBox = new wxStaticBoxSizer(wxVERTICAL, this, "MS/TP");
+    wxWindow* pIn = pBox->GetStaticBox();
+    auto* pGrid = new wxFlexGridSizer(3, 8, 12);
+    pGrid->Add(new wxStaticText(pIn, wxID_ANY, "Comm port:"), 0, wxALIGN_CENTER_VERTICAL);
+    m_pPort = new wxComboBox(pIn, 1101, "", wxDefaultPosition, wxSize(120, -1), 0, nullptr,
+                             wxCB_READONLY);
+    pGrid->Add(m_pPort);
+    pGrid->AddSpacer(0);
+    pGrid->Add(new wxStaticText(pIn, wxID_ANY, "Baud rate:"), 0, wxALIGN_CENTER_VERTICAL);
+    m_pBaud = new wxComboBox(pIn, 1102, "", wxDefaultPosition, wxSize(120, -1), 0, nullptr,
+                             wxCB_READONLY);
+    pGrid->Add(m_pBaud);
+    pGrid->AddSpacer(0);
+    pGrid->Add(new wxStaticText(pIn, wxID_ANY, "MAC address:"), 0, wxALIGN_CENTER_VERTICAL);
+    m_pAddress = new wxTextCtrl(pIn, 1090, "", wxDefaultPosition, wxSize(120, -1));
+    pGrid->Add(m_pAddress);
+    pGrid->Add(new wxStaticText(pIn, wxID_ANY, "0x00 - 0x7F"), 0, wxALIGN_CENTER_VERTICAL);
+    pBox->Add(pGrid, 0, wxALL, 6);
+    m_pBody->Add(pBox, 0, wxEXPAND);
+
+    m_pPort->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { TakeValues(); });
+    m_pBaud->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { TakeValues(); });
+    m_pAddress->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { TakeValues(); });
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        m_Timer.Stop();
+        FillPortList();
+    });
+}
+
+void CSettingsPages_Network_MSTP::OnInitPage() {
+    for (int iBaud : kBaudRates) {
+        m_pBaud->Append(wxString::Format("%d", iBaud));
+    }
+    m_Values.csAddressText = StationText(m_Values.cStation);
+    m_pBaud->SetSelection(BaudSelection(m_Values.iBaud));
+    m_pAddress->ChangeValue(m_Values.csAddressText);
+    m_Timer.StartOnce(1);
+}
+
+void CSettingsPages_Network_MSTP::FillPortList() {
+    m_pPort->Clear();
+    int iSelection = -1;
+    std::vector<std::string> entries = BuildPortList(m_Values.iPort, ProbeComPort, iSelection);
+    for (const std::string& csEntry : entries) {
+        m_pPort->Append(csEntry);
+    }
+    if (iSelection >= 0) {
+        m_pPort->SetSelection(iSelection);
+    }
+}
+
+void CSettingsPages_Network_MSTP::TakeValues() {
+    m_Values.csAddressText = ToLatin1(m_pAddress->GetValue());
+    int iEntry = m_pPort->GetSelection();
+    if (iEntry != wxNOT_FOUND) {
+        int iPort = PortOfEntry(ToLatin1(m_pPort->GetString(iEntry)));
+        if (iPort >= 0) {
+            m_Values.iPort = iPort;
+        }
+    }
+    m_Values.iBaud = BaudOfSelection(m_pBaud->GetSelection());
+    ReadStationText(m_Values.csAddressText, m_Values.cStation);
+}
+
+bool CSettingsPages_Network_MSTP::DoExchange() {
+    m_Values.csAddressText = ToLatin1(m_pAddress->GetValue());
+    std::string csError;
+    if (!CheckStationText(m_Values.csAddressText, csError)) {
+        Refuse(m_pAddress, csError);
+        return false;
+    }
+    return true;
+}
+
+// ---- BACnet IP ----
+
+CSettingsPages_BACnet::CSettingsPages_BACnet(wxWindow* pParent, BACnetIPValues& values)
+    : CSettingsPageBase(pParent, "BACnet IP"), m_Values(values) {
+    auto* pGrid = new wxFlexGridSizer(2, 8, 12);
+    m_pPort = AddEdit(this, pGrid, 1063,
+                      "BACnet port \nThis is the port that we expect to see BACnet IP traffic,\n"
+                      "Default: 47808",
+                      false);
+    pGrid->Add(EditWithSpin(m_pPort, 1055, kBACnetPortMin, kBACnetPortMax, true));
+    m_pBody->Add(pGrid, 0, wxALL, 4);
+}
+
+void CSettingsPages_BACnet::OnInitPage() {
+    m_pPort->ChangeValue(SettingsNumberText(m_Values.iPort));
+}
+
+bool CSettingsPages_BACnet::DoExchange() {
+    int64_t iPort = 0;
+    if (!ReadNumber(m_pPort, true, kBACnetPortMin, kBACnetPortMax, iPort)) {
+        return false;
+    }
+    m_Values.iPort = static_cast<uint32_t>(iPort);
+    return true;
+}
+
+// ---- Auto Update ----
+
+CSettingsPages_AutoUpdate::CSettingsPages_AutoUpdate(wxWindow* pParent, AutoUpdateValues& values)
+    : CSettingsPageBase(pParent, "Auto Update"), m_Values(values) {
+    m_pAutoUpdate = AddTick(this, m_pBody, 1056,
+                            "Auto Update\nAutomatically check for updates to the application \n"
+                            "Default: True");
+    auto* pGrid = new wxFlexGridSizer(2, 8, 12);
+    m_pMinutes = AddEdit(this, pGrid, 1057,
+                         "Auto Update Timer\nHow often in minutes the server is checked for new "
+                         "versions\nDefault: 60 minutes",
+                         false);
+    pGrid->Add(EditWithSpin(m_pMinutes, 1055, kAutoUpdateMinutesMin, kAutoUpdateMinutesMax, true));
+    m_pBody->Add(pGrid, 0, wxALL, 4);
+}
+
+void CSettingsPages_AutoUpdate::OnInitPage() {
+    m_pAutoUpdate->SetValue(m_Values.iAutoUpdate != 0);
+    m_pMinutes->ChangeValue(SettingsNumberText(m_Values.lMinutes));
+}
+
+bool CSettingsPages_AutoUpdate::DoExchange() {
+    int64_t iMinutes = 0;
+    if (!ReadNumber(m_pMinutes, false, kAutoUpdateMinutesMin, kAutoUpdateMinutesMax, iMinutes)) {
+        return false;
+    }
+    m_Values.iAutoUpdate = m_pAutoUpdate->GetValue() ? 1 : 0;
+    m_Values.lMinutes = static_cast<int32_t>(iMinutes);
+    return true;
+}
+
+// ---- Debug ----
+
+CSettingsPages_debug::CSettingsPages_debug(wxWindow* pParent, DebugValues& values)
+    : CSettingsPageBase(pParent, "Debug"), m_Values(values) {
+    m_pDebug = AddTick(this, m_pBody, 1052,
+                       "Debug\nEnables logging of debug information for support to a debug log. "
+                       "\nDefault: true ");
+    m_pPacketDebug = AddTick(this, m_pBody, 1053,
+                             "Packet debug\nEnables logging of incoming and outgoing packets, "
+                             "produces a large debug log file.\nDefault: false ");
+}
+
+void CSettingsPages_debug::OnInitPage() {
+    m_pDebug->SetValue(m_Values.iDebug != 0);
+    m_pPacketDebug->SetValue(m_Values.iPacketDebug != 0);
+}
+
+bool CSettingsPages_debug::DoExchange() {
+    m_Values.iDebug = m_pDebug->GetValue() ? 1 : 0;
+    m_Values.iPacketDebug = m_pPacketDebug->GetValue() ? 1 : 0;
+    return true;
+}
