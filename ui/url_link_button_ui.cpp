@@ -84,7 +84,7 @@ LinkButtonLook URLLinkButton::Look() const {
     return look;
 }
 
-wxSize URLLinkButton::DoGetBestClientSize() const {
+wxSize URLLinkButton::DoGetBestSize() const {
     wxClientDC dc(const_cast<URLLinkButton*>(this));
     dc.SetFont(GetFont());
     return dc.GetTextExtent(GetLabel()) + wxSize(2 * kMargin, 2 * kMargin);

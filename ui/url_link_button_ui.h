@@ -49,7 +49,7 @@ public:
     std::string csReferral;  // the referral tag put into the query
 
 protected:
-    wxSize DoGetBestClientSize() const override;
+    wxSize DoGetBestSize() const override;
 
 private:
     void OnPaint(wxPaintEvent& event);
