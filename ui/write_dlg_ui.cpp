@@ -47,7 +47,14 @@ CWriteDlg::CWriteDlg(wxWindow* pParent, WriteDialogValues& values)
     pTop->Add(pPriorityBox, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
 
     auto* pValueBox = new wxStaticBoxSizer(wxVERTICAL, this, "Write property");
-    m_pValue = new wxTextCtrl(pValueBox->GetStaticBox(), IDC_VALUE);
+    // Return in the value presses the default button, "Write".
+    m_pValue = new wxTextCtrl(pValueBox->GetStaticBox(), IDC_VALUE, wxEmptyString,
+                              wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
+    m_pValue->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) {
+        wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
+        click.SetEventObject(FindWindow(wxID_OK));
+        ProcessWindowEvent(click);
+    });
     pValueBox->Add(m_pValue, 0, wxEXPAND | wxALL, 4);
     pTop->Add(pValueBox, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
 
