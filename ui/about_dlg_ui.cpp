@@ -90,7 +90,7 @@ CAboutDlg::CAboutDlg(wxWindow* pParent)
 
     m_btnSend->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSendFeedback(); });
     pExit->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnExit(); });
-    SetEscapeId(wxID_CANCEL);
+    SetEscapeId(IDC_EXIT);  // Esc and the close box end the box as "Exit" does
     SetSizerAndFit(pTop);
     CentreOnParent();
     m_pComments->SetFocus();
@@ -114,12 +114,16 @@ void CAboutDlg::OnSendFeedback() {
         [this](const std::string& csCaption) { m_btnSend->SetLabel(FromOctets(csCaption)); });
 }
 
-void RunAboutBox(wxWindow* pParent) {
-    CAboutDlg dialog(pParent);
+void FillAboutBox(CAboutDlg& dialog) {
     dialog.m_WebLink->csReferral = ReferralTag();
     dialog.m_csProductName = ProductName();
     dialog.m_csVersion = ProductVersion();
     dialog.m_csCompileDate = CompileDateText();
     dialog.m_pVersionInfo->ChangeValue(FromOctets(VersionInfoText()));
+}
+
+void RunAboutBox(wxWindow* pParent) {
+    CAboutDlg dialog(pParent);
+    FillAboutBox(dialog);
     dialog.ShowModal();
 }

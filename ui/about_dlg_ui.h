@@ -36,5 +36,7 @@ public:
     wxTextCtrl* m_pVersionInfo = nullptr;
 };
 
+// Sets the referral tag, the product texts and the version information.
+void FillAboutBox(CAboutDlg& dialog);
 // COstrelDlg::OnAbout: fills and runs the About box modally on pParent.
 void RunAboutBox(wxWindow* pParent);

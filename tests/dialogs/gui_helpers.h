@@ -66,6 +66,11 @@ inline int ShowModalWith(wxDialog& dialog, std::function<void()> script) {
         timer.Stop();
         Pump(150);  // let the window manager-less display settle the layout
         script();
+        // A script that failed to close the dialog must not hang the test.
+        if (!PumpUntil([&] { return !dialog.IsModal(); }, 3000)) {
+            ADD_FAILURE() << "the dialog stayed open";
+            dialog.EndModal(-2);
+        }
     });
     timer.Start(50);
     return dialog.ShowModal();
