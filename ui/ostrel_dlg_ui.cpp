@@ -29,7 +29,9 @@
 #include "platform/shell_open.h"
 #include "platform/system_facts.h"
 #include "res/bitmaps.h"
+#include "ui/about_dlg_ui.h"
 #include "ui/fyi_box_ui.h"
+#include "ui/write_dlg_ui.h"
 #include "ui/wx_tree_view_ui.h"
 #include "webclient/kelvane_com.h"
 
@@ -637,9 +639,14 @@ void COstrelDlg::OpenSettings(int iPage) {
     (void)iPage;
 }
 
-void COstrelDlg::OnAbout() {}
+void COstrelDlg::OnAbout() {
+    RunAboutBox(this);
+}
 
-void COstrelDlg::OnMenuWrite() {}
+void COstrelDlg::OnMenuWrite() {
+    RunWriteCommand(this, m_Engine, m_pDeviceTree->GetSelectedDevice(),
+                    m_pDeviceTree->GetSelectedElement());
+}
 
 void COstrelDlg::OnMenuReport() {}
 
