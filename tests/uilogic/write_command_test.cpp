@@ -10,6 +10,8 @@
 #include "core/options.h"
 #include "core/strings.h"
 #include "tests/bacnet/capture_engine.h"
+#include "tests/trace_capture.h"
+#include "ui/about_box.h"
 
 namespace {
 
@@ -192,6 +194,20 @@ TEST_F(WriteCommandTest, RefusesMissingOrUnwritableOrVanishedRecords) {
     });
     EXPECT_EQ(m_Boxes, std::vector<std::string>{LoadResString(111)});
     EXPECT_TRUE(m_Engine.sent.empty());
+}
+
+// The write command and the feedback send write their entry lines, each
+// before anything else.
+TEST(WriteAboutTrace, CommandsWriteTheirEntryLines) {
+    if (InTraceRun()) {
+        CaptureEngine engine;
+        RunWriteCommand(engine, nullptr, nullptr, nullptr);
+        SendFeedbackFromAboutBox("Ostrel", "1.03gU", "", "", 0, nullptr);
+        return;
+    }
+    EXPECT_EQ(CaptureTraceOfTest("WriteAboutTrace.CommandsWriteTheirEntryLines"),
+              "COstrelDlg::OnMenuWrite()\n"
+              "CAboutDlg::OnSendFeedback()\n");
 }
 
 }  // namespace
