@@ -142,9 +142,25 @@ TEST_F(WindowSimTest, ClearAndExitDuringARefreshWait) {
         unlink("Debuglog.txt");
         OpenWindow();
         bool bDone = false;
+        // The window repaints inside the wait: a tree invalidated there is painted
+        // before the wait ends.
+        int iPaints = 0;
+        int iPaintsAtRefresh = -1;
+        pDlg->Tree()->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+            iPaints++;
+            event.Skip();
+        });
         wxTimer timer;
         timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
             if (bDone || !pDlg || pDlg->WaitDepth() == 0 || !g_Options.bWaitingForResponse) {
+                return;
+            }
+            if (iPaintsAtRefresh < 0) {
+                iPaintsAtRefresh = iPaints;
+                pDlg->Tree()->Refresh();
+                return;
+            }
+            if (iPaints == iPaintsAtRefresh) {
                 return;
             }
             bDone = true;

@@ -110,6 +110,7 @@ protected:
             unlink(name);
         }
         g_Options = COptions();
+        g_bDebugLogEnabled = true;  // as at process start
         CKelvaneCom::SetClosing(false);
         // Every link off; the start-up opens the links directly (no sheet).
         settings = {{"Debug", "1"},
@@ -198,6 +199,7 @@ TEST_F(MainWindowTest, StartUpLogMatchesGolden) {
     for (const char* pszDebug : {"1", "0"}) {
         SCOPED_TRACE(std::string("Debug=") + pszDebug);
         unlink("Debuglog.txt");
+        g_bDebugLogEnabled = true;
         settings["Debug"] = pszDebug;
         Open();
         std::string sGolden =
@@ -514,6 +516,42 @@ TEST_F(MainWindowTest, UpdatesButtonReportsEachOutcome) {
             EXPECT_EQ(vOpened[0], server.Url() + "files/resources/Installer_Ostrel.exe");
         }
     }
+}
+
+// Timer 4: silent when the check fails; a newer version is asked about once
+// while its question is still open, though the check keeps running under it.
+TEST_F(MainWindowTest, AutomaticUpdateCheckIsSilentOnFailureAndAsksOnce) {
+    settings["AutoUpdate"] = "1";
+    settings["AutoUpdateTime"] = "50";
+    Open();
+    CKelvaneCom::SetTimeouts(500, 2000);
+    {
+        CTestHttpServer server(CTestHttpServer::Mode::kRefuse);
+        CKelvaneCom::SetHost(server.Url());
+        window->SetTimer(kTimerUpdateCheck, 10);
+        const int iTicks = window->m_TimerTicks[kTimerUpdateCheck];
+        ASSERT_TRUE(
+            PumpUntil([&] { return window->m_TimerTicks[kTimerUpdateCheck] >= iTicks + 3; }));
+        EXPECT_TRUE(vBoxes.empty());
+    }
+    CTestHttpServer server(CTestHttpServer::Mode::kAnswer,
+                           [](const RecordedRequest&) { return TestReply{"UPDATE"}; });
+    CKelvaneCom::SetHost(server.Url());
+    int iChecksWhileOpen = 0;
+    SetMessageBoxSink([&](const std::string& text, int) {
+        vBoxes.push_back(text);
+        // The question stays open while further checks run.
+        const size_t iBefore = server.Requests().size();
+        PumpUntil([&] { return server.Requests().size() >= iBefore + 2; });
+        iChecksWhileOpen = static_cast<int>(server.Requests().size() - iBefore);
+        window->KillTimer(kTimerUpdateCheck);
+        return IDNO;
+    });
+    window->SetTimer(kTimerUpdateCheck, 10);
+    ASSERT_TRUE(PumpUntil([&] { return !vBoxes.empty(); }));
+    Pump(300);
+    EXPECT_GE(iChecksWhileOpen, 2);
+    EXPECT_EQ(vBoxes, std::vector<std::string>{LoadResString(286)});
 }
 
 }  // namespace
