@@ -2,14 +2,15 @@
 
 #include <wx/bitmap.h>
 #include <wx/button.h>
-#include <wx/dcmemory.h>
 #include <wx/generic/statbmpg.h>
+#include <wx/image.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "core/strings.h"
+#include "res/bitmaps.h"
 #include "ui/about_box.h"
 #include "ui/url_link_button_ui.h"
 #include "webclient/kelvane_com.h"
@@ -20,20 +21,13 @@ wxString FromOctets(const std::string& csText) {
     return wxString(csText.c_str(), wxConvISO8859_1, csText.size());
 }
 
-// The logo: the product name on the maker's colour.
-wxBitmap MakeLogo() {
-    wxBitmap bitmap(120, 48);
-    wxMemoryDC dc(bitmap);
-    dc.SetBackground(wxBrush(wxColour(0, 84, 147)));
-    dc.Clear();
-    wxFont font(wxFontInfo(18).Bold());
-    dc.SetFont(font);
-    dc.SetTextForeground(*wxWHITE);
-    wxString csName = FromOctets(ProductName());
-    wxSize extent = dc.GetTextExtent(csName);
-    dc.DrawText(csName, (120 - extent.x) / 2, (48 - extent.y) / 2);
-    dc.SelectObject(wxNullBitmap);
-    return bitmap;
+// The logo, bitmap 135.
+wxBitmap LoadLogo() {
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) {
+        wxImage::AddHandler(new wxPNGHandler);
+    }
+    EmbeddedImage image = GetBitmapResource(135);
+    return image.pData ? wxBitmap::NewFromPNGData(image.pData, image.iSize) : wxNullBitmap;
 }
 
 // The host part of "scheme://host/" for the link's caption.
@@ -53,7 +47,8 @@ CAboutDlg::CAboutDlg(wxWindow* pParent)
 
     auto* pHead = new wxBoxSizer(wxHORIZONTAL);
     // The generic bitmap is a window of its own, so it gets mouse clicks.
-    auto* pLogo = new wxGenericStaticBitmap(this, IDC_LOGO, MakeLogo());
+    auto* pLogo = new wxGenericStaticBitmap(this, IDC_LOGO, LoadLogo());
+    pLogo->SetBackgroundColour(wxColour(0x1E, 0x44, 0x78));
     pLogo->SetCursor(wxCursor(wxCURSOR_HAND));
     pLogo->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) { OnWebLink(); });
     pHead->Add(pLogo, 0, wxALL, 8);
