@@ -18,7 +18,7 @@ ShellOpenFunction g_function;
 
 // Starts xdg-open with the target as its only argument: no shell sees the text,
 // so quotes, "$(...)" and ";" in an address stay literal.
-void RunXdgOpen(const std::string& csTarget) {
+bool RunXdgOpen(const std::string& csTarget) {
     // xdg-open would read a leading "-" as an option.
     std::string csArgument = csTarget[0] == '-' ? "./" + csTarget : csTarget;
     char program[] = "xdg-open";
@@ -33,7 +33,7 @@ void RunXdgOpen(const std::string& csTarget) {
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
         WriteDebugLog("Err. ShellOpen can not start xdg-open (error %d)", error);
-        return;
+        return false;
     }
     // xdg-open may run as long as the browser it started; reap it without waiting here.
     try {
@@ -41,27 +41,24 @@ void RunXdgOpen(const std::string& csTarget) {
     } catch (const std::system_error&) {
         // No thread: the ended xdg-open stays a zombie until the program ends.
     }
+    return true;
 }
 
 }  // namespace
 
-void ShellOpen(const std::string& csTarget) {
+bool ShellOpen(const std::string& csTarget) {
     if (csTarget.empty()) {
-        return;
+        return false;
     }
     ShellOpenFunction function;
     {
         std::lock_guard<std::mutex> lock(g_functionLock);
         function = g_function;
     }
-    if (function) {
-        function(csTarget);
-    } else {
-        RunXdgOpen(csTarget);
-    }
+    return function ? function(csTarget) : RunXdgOpen(csTarget);
 }
 
-void SetShellOpenFunction(ShellOpenFunction function) {
+void SetShellOpenResultFunction(ShellOpenFunction function) {
     std::lock_guard<std::mutex> lock(g_functionLock);
     g_function = std::move(function);
 }

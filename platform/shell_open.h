@@ -2,14 +2,32 @@
 // application (the web browser for an address).
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <type_traits>
+#include <utility>
 
-// Opens csTarget with xdg-open; does not wait for it and reports nothing.
-// An empty target opens nothing.
-void ShellOpen(const std::string& csTarget);
+// Opens csTarget with xdg-open; does not wait for it. False when the opener
+// could not be started; an empty target opens nothing and is false.
+bool ShellOpen(const std::string& csTarget);
 
-// Replaces what ShellOpen does (tests record the target); an empty function
-// restores xdg-open.
-using ShellOpenFunction = std::function<void(const std::string& csTarget)>;
-void SetShellOpenFunction(ShellOpenFunction function);
+// Replaces what ShellOpen does (tests record the target and may fail); null
+// restores xdg-open. A function without a result counts as success.
+using ShellOpenFunction = std::function<bool(const std::string& csTarget)>;
+void SetShellOpenResultFunction(ShellOpenFunction function);
+inline void SetShellOpenFunction(std::nullptr_t) {
+    SetShellOpenResultFunction(nullptr);
+}
+template <class Function>
+void SetShellOpenFunction(Function function) {
+    if constexpr (std::is_void_v<std::invoke_result_t<Function&, const std::string&>>) {
+        SetShellOpenResultFunction(
+            [function = std::move(function)](const std::string& csTarget) mutable {
+                function(csTarget);
+                return true;
+            });
+    } else {
+        SetShellOpenResultFunction(std::move(function));
+    }
+}

@@ -630,6 +630,7 @@ constexpr StringTableEntry kStringTable[] = {
     {1124, "No-Data - We have not received an update for this property yet "},
     {61712, "Please enter an integer."},
     {61714, "Please enter an integer between %1 and %2."},
+    {61715, "Please enter a number."},
     {61719, "Please enter a positive integer."},
     {61730, "Please enter a hexadecimal number between 0x00 and 0x7F."},
 };

@@ -29,8 +29,10 @@
 #include "platform/shell_open.h"
 #include "platform/system_facts.h"
 #include "res/bitmaps.h"
+#include "ui/about_dlg_ui.h"
 #include "ui/fyi_box_ui.h"
 #include "ui/settings_sheet_ui.h"
+#include "ui/write_dlg_ui.h"
 #include "ui/wx_tree_view_ui.h"
 #include "webclient/kelvane_com.h"
 
@@ -665,9 +667,14 @@ void COstrelDlg::OpenSettings(int iPage) {
     OpenSettingsSheet(this, iPage, host);
 }
 
-void COstrelDlg::OnAbout() {}
+void COstrelDlg::OnAbout() {
+    RunAboutBox(this);
+}
 
-void COstrelDlg::OnMenuWrite() {}
+void COstrelDlg::OnMenuWrite() {
+    RunWriteCommand(this, m_Engine, m_pDeviceTree->GetSelectedDevice(),
+                    m_pDeviceTree->GetSelectedElement());
+}
 
 void COstrelDlg::OnMenuReport() {}
 

@@ -195,15 +195,15 @@ int CKelvaneCom::SendFeedback(const std::string& csProduct, const std::string& c
     if (!WaitWhileBusy()) {
         return -1;
     }
+    // The limit counts the message as given: its encoding may make it longer.
+    if (csMessage.size() > kMaxFeedbackMessageLength) {
+        return -1;
+    }
     g_bKelvaneComBusy.store(true, std::memory_order_release);
     std::string csEncodedMessage = UrlEncode(csMessage);
     std::string csEncodedNotes = UrlEncode(csNotes);
     std::string csBody = "Product=" + csProduct + "&ProductV=" + csVersion +
                          "&Msg=" + csEncodedMessage + "&Notes=" + csEncodedNotes;
-    if (csBody.size() > kMaxBodyLength) {
-        g_bKelvaneComBusy.store(false, std::memory_order_release);
-        return -1;
-    }
     std::string csReply = Post("script/sendfeedback.php", csBody);
 
     if (Contains(csReply, "PASS") || Contains(csReply, "Pass")) {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -19,7 +20,9 @@ public:
     // or a reply without a known word.
     static int CheckVersion(const std::string& csName, const std::string& csVersion,
                             const std::string& csNotes);
-    // 1 sent, -1 not sent.
+    // The longest feedback message taken, in octets before encoding.
+    static constexpr size_t kMaxFeedbackMessageLength = 2048;
+    // 1 sent, -1 not sent (also for a message over kMaxFeedbackMessageLength).
     static int SendFeedback(const std::string& csProduct, const std::string& csVersion,
                             const std::string& csMessage, const std::string& csNotes);
     // Opens the maker's home page with the referral in the browser; always 1.

@@ -17,6 +17,10 @@ const T = E.ApplicationTag;
 const ARRAY_ALL = E.ASN1_ARRAY_ALL;
 const SERVICE_READ_PROPERTY = 12;
 const SERVICE_READ_PROPERTY_MULTIPLE = 14;
+const SERVICE_WRITE_PROPERTY = 15;
+const PROP_PRESENT_VALUE = 85;
+const PROP_PRIORITY_ARRAY = 87;
+const PROP_RELINQUISH_DEFAULT = 104;
 const PROP_ALL = 8;
 const PROP_OPTIONAL = 80;
 const PROP_REQUIRED = 105;
@@ -145,6 +149,21 @@ function values(v) {
     return Array.isArray(v) ? v.map(value) : [value(v)];
 }
 
+// Library application data -> JSON form (the types a write carries).
+function jsonValue(app) {
+    switch (app.type) {
+        case T.NULL: return null;
+        case T.BOOLEAN: return {type: 'boolean', value: app.value};
+        case T.UNSIGNED_INTEGER: return {type: 'unsigned', value: app.value};
+        case T.SIGNED_INTEGER: return {type: 'signed', value: app.value};
+        case T.REAL: return {type: 'real', value: app.value};
+        case T.DOUBLE: return {type: 'double', value: app.value};
+        case T.ENUMERATED: return {type: 'enumerated', value: app.value};
+        case T.CHARACTER_STRING: return {type: 'string', value: app.value};
+        default: throw new Error(`unsupported written type ${app.type}`);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Objects and their default properties
 
@@ -176,6 +195,7 @@ function defaultProperties(type, instance, name) {
         if (type === 0 || type === 3 || type === 13) p[103] = {type: 'enumerated', value: 0};
     }
     if (commandable) {
+        p[PROP_PRIORITY_ARRAY] = new Array(16).fill(null);
         p[104] = type <= 2 ? {type: 'real', value: 0} : {type: type <= 5 ? 'enumerated' : 'unsigned', value: type <= 5 ? 0 : 1};
     }
     return p;
@@ -195,7 +215,7 @@ function deviceProperties(dev) {
         28: dev.description || `Simulated device ${dev.instance}`,
         98: {type: 'unsigned', value: 1},
         139: {type: 'unsigned', value: 14},
-        97: {type: 'bits', value: [12, 14], length: 41},
+        97: {type: 'bits', value: [12, 14, 15], length: 41},
         96: {type: 'bits', value: [0, 1, 2, 3, 4, 5, 8, 13, 14, 19], length: 60},
         62: {type: 'unsigned', value: dev.maxApdu},
         107: {type: 'enumerated', value: dev.segmentation === 'no' ? 3 : 0},
@@ -255,6 +275,22 @@ class Device {
         if (index > all.length) return {errorClass: 2, errorCode: 42};  // invalid-array-index
         return {values: [all[index - 1]]};
     }
+    // WriteProperty: a commandable object's present value goes into its priority
+    // array, and the present value becomes the highest-priority entry that is
+    // not null, else the relinquish default. Null, or an error {errorClass, errorCode}.
+    write(objectId, id, priority, appValues) {
+        const obj = this.find(objectId);
+        if (!obj) return {errorClass: 1, errorCode: 31};  // object, unknown-object
+        const array = obj.props.get(PROP_PRIORITY_ARRAY);
+        if (id !== PROP_PRESENT_VALUE || !Array.isArray(array)) {
+            return {errorClass: 2, errorCode: 40};  // property, write-access-denied
+        }
+        if (appValues.length !== 1) return {errorClass: 2, errorCode: 9};  // invalid-data-type
+        array[priority - 1] = jsonValue(appValues[0]);
+        const active = array.find((v) => v !== null);
+        obj.props.set(PROP_PRESENT_VALUE, active !== undefined ? active : obj.props.get(PROP_RELINQUISH_DEFAULT));
+        return null;
+    }
     propertyIds(objectId) {
         const obj = this.find(objectId);
         if (!obj) return [];
@@ -302,6 +338,7 @@ class Server {
         this.client.on('whoIs', (c) => this.onWhoIs(c));
         this.client.on('readProperty', (c) => this.onReadProperty(c));
         this.client.on('readPropertyMultiple', (c) => this.onReadPropertyMultiple(c));
+        this.client.on('writeProperty', (c) => this.onWriteProperty(c));
         this.listening = new Promise((resolve) => this.client.on('listening', resolve));
     }
     deviceFor(objectId) {
@@ -382,6 +419,18 @@ class Server {
             services.ReadProperty.encodeAcknowledge(buf, objectId, property.id, property.index, r.values);
         });
     }
+    onWriteProperty(content) {
+        const {objectId, value} = content.payload;
+        const device = this.deviceFor(objectId);
+        if (global.paused || !device || device.silent) return;
+        if (this.playFault(content, SERVICE_WRITE_PROPERTY, device.fault('wp', objectId, value.property.id))) return;
+        const r = device.write(objectId, value.property.id, value.priority, value.value);
+        if (r) {
+            this.error(content, SERVICE_WRITE_PROPERTY, r.errorClass, r.errorCode);
+            return;
+        }
+        this.client.simpleAckResponse(content.header.sender, SERVICE_WRITE_PROPERTY, content.invokeId);
+    }
     onReadPropertyMultiple(content) {
         const specs = content.payload.properties;
         const device = specs.length ? this.deviceFor(specs[0].objectId) : this.devices[0];
@@ -454,6 +503,7 @@ async function main() {
         listener.onWhoIs = (c) => all.forEach((s) => s.onWhoIs(c));
         listener.onReadProperty = () => {};
         listener.onReadPropertyMultiple = () => {};
+        listener.onWriteProperty = () => {};
         servers.set(`0.0.0.0:${port}`, listener);
     }
     global.paused = false;

@@ -219,25 +219,27 @@ TEST_F(KelvaneComTest, FailsWhenTheServerRefusesOrNeverAnswers) {
     }
 }
 
-TEST_F(KelvaneComTest, BodyOverTheLimitSendsNothing) {
+TEST_F(KelvaneComTest, OverlongMessageOrVersionBodySendsNothing) {
     CTestHttpServer server(Mode::kAnswer, Answer("PASS"));
     CKelvaneCom::SetHost(server.Url());
-    const size_t iFixed = std::string("Product=Ostrel&ProductV=1.03gU&Msg=&Notes=").size();
 
-    // 2048 characters go out; one more, or a short text that grows when
-    // encoded, sends nothing and leaves the client free for the next request.
-    EXPECT_EQ(SendFeedback(std::string(2048 - iFixed, 'a')), 1);
-    EXPECT_EQ(SendFeedback(std::string(2049 - iFixed, 'a')), -1);
+    // A feedback message counts before encoding: 2048 octets go out, blanks
+    // (three characters each once encoded) included; one more sends nothing and
+    // leaves the client free for the next request. A version check counts its body.
+    EXPECT_EQ(SendFeedback(std::string(2048, 'a')), 1);
+    EXPECT_EQ(SendFeedback(std::string(2048, ' ')), 1);
+    EXPECT_EQ(SendFeedback(std::string(2049, 'a')), -1);
     EXPECT_FALSE(g_bKelvaneComBusy.load());
-    EXPECT_EQ(SendFeedback(std::string(700, ' ')), -1);
     EXPECT_EQ(CheckVersion(std::string(2100, 'n')), -1);
     EXPECT_EQ(TakeDebugLog().find("CheckVersion"), std::string::npos);
     EXPECT_EQ(CheckVersion(), 0);
 
     std::vector<RecordedRequest> requests = server.Requests();
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[0].csBody.size(), 2048u);
-    EXPECT_EQ(requests[1].csPath, "/script/checkversion.php");
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].csBody,
+              "Product=Ostrel&ProductV=1.03gU&Msg=" + std::string(2048, 'a') + "&Notes=");
+    EXPECT_NE(requests[1].csBody.find("&Msg=" + std::string("%20%20%20")), std::string::npos);
+    EXPECT_EQ(requests[2].csPath, "/script/checkversion.php");
 }
 
 TEST_F(KelvaneComTest, RequestInsideAnotherRequestsWaitKeepsItsOwnReply) {

@@ -76,7 +76,7 @@ TEST_F(ShellOpenTest, PassesTheTargetAsOneLiteralArgument) {
         {"--help", "./--help"},  // never read as an option
     };
     for (const Case& c : cases) {
-        ShellOpen(c.csTarget);
+        EXPECT_TRUE(ShellOpen(c.csTarget));
         EXPECT_EQ(ReceivedArguments(), c.csArgument + "\n") << c.csTarget;
     }
     EXPECT_NE(access("pwned", F_OK), 0);
@@ -107,6 +107,21 @@ TEST_F(ShellOpenTest, ReplacedFunctionTakesTheTarget) {
     ShellOpen("");  // nothing to open
     SetShellOpenFunction(nullptr);
     EXPECT_EQ(csSeen, "https://maker.test/");
+}
+
+// The caller learns when nothing could be opened: no opener on PATH, an empty
+// target, or a replacement that fails.
+TEST_F(ShellOpenTest, ReportsWhenTheOpenerCanNotStart) {
+    setenv("PATH", "/nonexistent", 1);
+    EXPECT_FALSE(ShellOpen("https://maker.test/"));
+    setenv("PATH", (m_csFolder + ":" + m_csPath).c_str(), 1);
+    EXPECT_FALSE(ShellOpen(""));
+
+    SetShellOpenFunction([](const std::string&) { return false; });
+    EXPECT_FALSE(ShellOpen("https://maker.test/"));
+    SetShellOpenFunction(nullptr);
+    EXPECT_TRUE(ShellOpen("https://maker.test/"));
+    EXPECT_EQ(ReceivedArguments(), "https://maker.test/\n");
 }
 
 }  // namespace

@@ -1,0 +1,104 @@
+// Helpers of the window tests: the wx application, pumping, modal dialogs,
+// screenshots and pixel checks.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/dialog.h>
+#include <wx/evtloop.h>
+#include <wx/image.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+// Dispatches what is pending without blocking, as the program's waits do.
+inline void DispatchPending() {
+    wxEventLoopBase* pLoop = wxEventLoopBase::GetActive();
+    if (pLoop == nullptr) {
+        // Outside any loop (the tests' own code): the application's yield.
+        wxTheApp->Yield(true);
+        return;
+    }
+    while (pLoop->Pending()) {
+        pLoop->Dispatch();
+    }
+    wxTheApp->ProcessPendingEvents();
+}
+
+// Keeps the windows painting and answering for ms milliseconds.
+inline void Pump(int ms) {
+    wxStopWatch watch;
+    do {
+        DispatchPending();
+        wxMilliSleep(5);
+    } while (watch.Time() < ms);
+}
+
+// Pumps until done() or the time-out; true when done.
+inline bool PumpUntil(const std::function<bool()>& done, int iTimeoutMs = 5000) {
+    wxStopWatch watch;
+    while (!done()) {
+        if (watch.Time() > iTimeoutMs) {
+            return false;
+        }
+        DispatchPending();
+        wxMilliSleep(5);
+    }
+    return true;
+}
+
+// Runs the dialog modally; script runs inside its loop once it is shown.
+// Returns what ShowModal returned.
+inline int ShowModalWith(wxDialog& dialog, std::function<void()> script) {
+    bool bStarted = false;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (bStarted || !dialog.IsShownOnScreen()) {
+            return;
+        }
+        bStarted = true;
+        timer.Stop();
+        Pump(150);  // let the window manager-less display settle the layout
+        script();
+        // A script that failed to close the dialog must not hang the test.
+        if (!PumpUntil([&] { return !dialog.IsModal(); }, 3000)) {
+            ADD_FAILURE() << "the dialog stayed open";
+            dialog.EndModal(-2);
+        }
+    });
+    timer.Start(50);
+    return dialog.ShowModal();
+}
+
+// The screen area of the window as an image, saved as <name>.png in the
+// screenshots folder of the build (the toolkit's screen DC reads nothing under
+// GTK 3, so the X server's root window is read).
+inline wxImage Screenshot(wxWindow* pWindow, const std::string& csName) {
+    Pump(100);
+    wxRect rect = pWindow->GetScreenRect();
+    std::filesystem::create_directories(OSTREL_SCREENSHOTS);
+    std::string csFile = std::string(OSTREL_SCREENSHOTS) + "/" + csName + ".png";
+    std::string csCommand = "import -window root -crop " + std::to_string(rect.width) + "x" +
+                            std::to_string(rect.height) + "+" + std::to_string(rect.x) + "+" +
+                            std::to_string(rect.y) + " +repage '" + csFile + "'";
+    EXPECT_EQ(system(csCommand.c_str()), 0) << csCommand;
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) {
+        wxImage::AddHandler(new wxPNGHandler);
+    }
+    return wxImage(csFile, wxBITMAP_TYPE_PNG);
+}
+
+// Moves the pointer to the middle of the window and clicks there.
+inline void ClickOn(wxWindow* pWindow) {
+    wxUIActionSimulator sim;
+    sim.MouseMove(pWindow->GetScreenRect().GetPosition() + pWindow->GetSize() / 2);
+    Pump(30);
+    sim.MouseClick();
+    Pump(50);
+}
