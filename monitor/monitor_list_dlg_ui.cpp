@@ -2,6 +2,7 @@
 
 #include <wx/bmpbuttn.h>
 #include <wx/filedlg.h>
+#include <wx/imagpng.h>
 #include <wx/mstream.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -38,6 +39,9 @@ wxBitmap LoadBitmap(unsigned id) {
     const ResImage image = FindResImage(id);
     if (image.pData == nullptr) {
         return wxNullBitmap;
+    }
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) {
+        wxImage::AddHandler(new wxPNGHandler);
     }
     wxMemoryInputStream stream(image.pData, image.iSize);
     return wxBitmap(wxImage(stream, wxBITMAP_TYPE_PNG));
@@ -106,10 +110,14 @@ CMonitorListDlg::CMonitorListDlg(wxWindow* pParent, CMonitorList& model)
     SetSize(FromDIP(wxSize(640, 420)));
     SetMinSize(FromDIP(wxSize(320, 240)));
 
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnLoad(); }, kLoadID);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSave(); }, kSaveID);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnRemove(); }, kRemoveID);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSettings(); }, kSettingsID);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnLoad(); }, kLoadID);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnSave(); }, kSaveID);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnRemove(); }, kRemoveID);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnSettings(); }, kSettingsID);
     // Clicking a header sorts nothing.
     m_List->Bind(wxEVT_LIST_COL_CLICK, [](wxListEvent&) {});
     Bind(wxEVT_CHAR_HOOK, &CMonitorListDlg::OnCharHook, this);
@@ -160,9 +168,9 @@ void CMonitorListDlg::RefreshView() {
         m_List->DeleteColumn(m_List->GetColumnCount() - 1);
     }
     for (int c = iSame; c < iCount; c++) {
-        m_List->AppendColumn(FromLatin1(m_Model.HeaderText(c)), wxLIST_FORMAT_LEFT,
-                             c < static_cast<int>(kMonitorFixedColumns) ? kFixedColumnWidth
-                                                                        : kPropertyColumnWidth);
+        m_List->AppendColumn(
+            FromLatin1(m_Model.HeaderText(c)), wxLIST_FORMAT_LEFT,
+            c < static_cast<int>(kMonitorFixedColumns) ? kFixedColumnWidth : kPropertyColumnWidth);
     }
     const long iRows = static_cast<long>(m_Model.RowCount());
     if (m_List->GetItemCount() != iRows || bColumnsChanged) {

@@ -20,8 +20,8 @@ wxString FromLatin1(const std::string& sText) {
 }
 
 wxListCtrl* MakeList(wxWindow* pParent, int id) {
-    auto* pList = new wxListCtrl(pParent, id, wxDefaultPosition,
-                                 pParent->FromDIP(wxSize(250, 300)), wxLC_REPORT | wxBORDER_THEME);
+    auto* pList = new wxListCtrl(pParent, id, wxDefaultPosition, pParent->FromDIP(wxSize(250, 300)),
+                                 wxLC_REPORT | wxBORDER_THEME);
     pList->AppendColumn(FromLatin1(LoadResString(kTextID)), wxLIST_FORMAT_LEFT, 50);
     pList->AppendColumn(FromLatin1(LoadResString(kTextProperty)), wxLIST_FORMAT_LEFT, 175);
     return pList;
@@ -51,6 +51,13 @@ CSettings_monitor_list::CSettings_monitor_list(wxWindow* pParent)
     pButtons->AddStretchSpacer(2);
     pButtons->Add(new wxButton(this, kOKID, "OK"), 0, wxEXPAND);
     SetAffirmativeId(wxID_NONE);
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE) {
+            EndModal(wxID_CANCEL);
+            return;
+        }
+        event.Skip();
+    });
 
     auto* pTop = new wxBoxSizer(wxHORIZONTAL);
     pTop->Add(pAvailableBox, 1, wxEXPAND | wxALL, FromDIP(10));
@@ -58,9 +65,12 @@ CSettings_monitor_list::CSettings_monitor_list(wxWindow* pParent)
     pTop->Add(pSelectedBox, 1, wxEXPAND | wxALL, FromDIP(10));
     SetSizerAndFit(pTop);
 
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnAdd(); }, kAddID);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnRemove(); }, kRemoveID);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnButtonOK(); }, kOKID);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnAdd(); }, kAddID);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnRemove(); }, kRemoveID);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnButtonOK(); }, kOKID);
 }
 
 void CSettings_monitor_list::SetSelectedProperties(const std::vector<uint8_t>& vIDs) {
