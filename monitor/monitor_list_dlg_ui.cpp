@@ -12,7 +12,7 @@
 #include "core/logging.h"
 #include "core/strings.h"
 #include "monitor/settings_monitor_list_ui.h"
-#include "res/images.h"
+#include "res/bitmaps.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ wxString FromLatin1(const std::string& sText) {
 }
 
 wxBitmap LoadBitmap(unsigned id) {
-    const ResImage image = FindResImage(id);
+    const EmbeddedImage image = GetBitmapResource(static_cast<int>(id));
     if (image.pData == nullptr) {
         return wxNullBitmap;
     }

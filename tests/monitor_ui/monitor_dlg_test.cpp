@@ -255,7 +255,7 @@ TEST_F(MonitorDlgTest, LoadAndSaveThroughThePicker) {
     auto folder = [] {
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator("."))
-            if (entry.path().filename() != "log.txt")
+            if (entry.path().extension() != ".txt")  // the logs
                 names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
