@@ -122,12 +122,14 @@ CMonitorListDlg::CMonitorListDlg(wxWindow* pParent, CMonitorList& model)
     m_List->Bind(wxEVT_LIST_COL_CLICK, [](wxListEvent&) {});
     Bind(wxEVT_CHAR_HOOK, &CMonitorListDlg::OnCharHook, this);
 
-    m_Model.SetViewRefresh([this] { RefreshView(); });
+    // The window may outlive the model (both go with the main window) or the
+    // other way round: the model's call reaches the window only while it exists.
+    m_Model.SetViewRefresh([this, alive = std::weak_ptr<int>(m_pAlive)] {
+        if (!alive.expired()) {
+            RefreshView();
+        }
+    });
     RefreshView();
-}
-
-CMonitorListDlg::~CMonitorListDlg() {
-    m_Model.SetViewRefresh(nullptr);
 }
 
 wxBitmapButton* CMonitorListDlg::AddButton(wxSizer* pSizer, int id, unsigned iBitmap,

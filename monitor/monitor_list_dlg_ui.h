@@ -6,6 +6,7 @@
 #include <wx/listctrl.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "monitor/monitor_list.h"
@@ -32,7 +33,6 @@ public:
     static constexpr int kSettingsID = 1042;
 
     CMonitorListDlg(wxWindow* pParent, CMonitorList& model);
-    ~CMonitorListDlg() override;
 
     // Asks for a file to load (bSave false) or to save; the empty path when
     // cancelled. Tests replace it; nullptr restores the file dialog.
@@ -57,4 +57,5 @@ private:
     CMonitorList& m_Model;
     CMonitorListCtrl* m_List = nullptr;
     bool m_bStale = false;  // the model changed while hidden
+    std::shared_ptr<int> m_pAlive = std::make_shared<int>(0);
 };
