@@ -142,7 +142,8 @@ TreeItem CDeviceTree::FindTreeItem(TreeItem first, const std::string& sKey) cons
         return nullptr;
     }
     for (TreeItem item = first; item; item = m_Tree.GetNextSiblingItem(item)) {
-        if (LabelHasKey(m_Tree.GetItemText(item), sKey)) {
+        const std::string* pLabel = m_Tree.PeekItemText(item);
+        if (pLabel ? LabelHasKey(*pLabel, sKey) : LabelHasKey(m_Tree.GetItemText(item), sKey)) {
             return item;
         }
     }

@@ -16,6 +16,9 @@ public:
     TreeItem GetNextSiblingItem(TreeItem item) const override;
     TreeItem GetParentItem(TreeItem item) const override;
     std::string GetItemText(TreeItem item) const override;
+    const std::string* PeekItemText(TreeItem item) const override {
+        return item ? &static_cast<const Node*>(item)->sLabel : nullptr;
+    }
     void SetItemText(TreeItem item, const std::string& sLabel) override;
     TreeItem InsertItem(TreeItem parent, const std::string& sLabel) override;
     void DeleteItem(TreeItem item) override;

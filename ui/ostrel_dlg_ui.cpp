@@ -6,6 +6,7 @@
 #include <wx/evtloop.h>
 #include <wx/gauge.h>
 #include <wx/generic/statbmpg.h>
+#include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/mstream.h>
 #include <wx/panel.h>
@@ -53,6 +54,9 @@ std::string VersionText() {
 }
 
 wxBitmap LoadBitmapResource(int iBitmapID) {
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) {
+        wxImage::AddHandler(new wxPNGHandler);
+    }
     EmbeddedImage image = GetBitmapResource(iBitmapID);
     if (image.pData == nullptr) {
         return wxNullBitmap;
@@ -114,7 +118,9 @@ void COstrelDlg::CreateControls() {
 
     // A generic static bitmap: it reports clicks, which the native one may not.
     m_pLogo = new wxGenericStaticBitmap(pPanel, kIdLogo, LoadBitmapResource(135));
-    m_pLogo->SetScaleMode(wxStaticBitmapBase::Scale_None);
+    // The banner fills the logo's width, centred; its height is the template's.
+    m_pLogo->SetScaleMode(wxStaticBitmapBase::Scale_AspectFill);
+    m_pLogo->SetMinSize(wxSize(-1, pPanel->ConvertDialogToPixels(wxSize(45, 45)).y));
     m_pLogo->SetCursor(wxCursor(wxCURSOR_HAND));
     m_pLogo->SetBackgroundColour(wxColour(0x1E, 0x44, 0x78));
     m_pLogo->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) { Handle([this] { OnLogoClicked(); }); });
@@ -219,7 +225,6 @@ void COstrelDlg::CreateControls() {
         wxPaintDC dc(pPanel);
         if (!m_bFirstPaintSeen) {
             m_bFirstPaintSeen = true;
-            WriteDebugLog("FYI. First paint");
             SetTimer(kTimerStartUp, 1);
         }
     });
@@ -402,6 +407,7 @@ void COstrelDlg::StartUp() {
              static_cast<int>(std::clamp<int64_t>(iMonitorMs, INT_MIN, INT_MAX)));
     SetTimer(kTimerFYINotes, 5000);
     UpdateGlobalFYINotes();
+    m_bStartedUp = true;
 }
 
 void COstrelDlg::OnAutomaticUpdateCheck() {
@@ -782,6 +788,10 @@ void COstrelDlg::ShowTreePopup() {
     }
     if (bMonitor) {
         menu.Append(kIdTreeAddToMonitor, wxString::FromUTF8(LoadResString(255)));
+    }
+    if (m_ShowTreePopup) {
+        m_ShowTreePopup(menu);
+        return;
     }
     PopupMenu(&menu);
 }

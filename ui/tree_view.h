@@ -17,6 +17,9 @@ public:
     // Parent of the item; none for an item at the root level.
     virtual TreeItem GetParentItem(TreeItem item) const = 0;
     virtual std::string GetItemText(TreeItem item) const = 0;
+    // The item's label where the tree holds it as it is (no copy, valid until the
+    // item changes); null otherwise. Label searches use it to compare in place.
+    virtual const std::string* PeekItemText(TreeItem /*item*/) const { return nullptr; }
     virtual void SetItemText(TreeItem item, const std::string& sLabel) = 0;
     // Appends the label as the last child (last root item when parent is none);
     // none when the insertion fails.

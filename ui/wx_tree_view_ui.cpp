@@ -1,6 +1,26 @@
 #include "ui/wx_tree_view_ui.h"
 
+namespace {
+
+// Each item keeps its label as the octets it was given, so that label searches
+// compare without converting the control's text.
+class CLabelData : public wxTreeItemData {
+public:
+    explicit CLabelData(const std::string& sLabel) : m_sLabel(sLabel) {}
+    std::string m_sLabel;
+};
+
+}  // namespace
+
 CWxTreeView::CWxTreeView(wxTreeCtrl* pTree) : m_pTree(pTree) {}
+
+const std::string* CWxTreeView::PeekItemText(TreeItem item) const {
+    if (item == nullptr) {
+        return nullptr;
+    }
+    auto* pData = static_cast<CLabelData*>(m_pTree->GetItemData(wxTreeItemId(item)));
+    return pData ? &pData->m_sLabel : nullptr;
+}
 
 wxString CWxTreeView::ToWx(const std::string& sLatin1) {
     return wxString(sLatin1.data(), wxConvISO8859_1, sLatin1.size());
@@ -55,12 +75,20 @@ std::string CWxTreeView::GetItemText(TreeItem item) const {
     if (item == nullptr) {
         return std::string();
     }
+    if (const std::string* pLabel = PeekItemText(item)) {
+        return *pLabel;
+    }
     return FromWx(m_pTree->GetItemText(wxTreeItemId(item)));
 }
 
 void CWxTreeView::SetItemText(TreeItem item, const std::string& sLabel) {
     if (item != nullptr) {
         m_pTree->SetItemText(wxTreeItemId(item), ToWx(sLabel));
+        if (auto* pData = static_cast<CLabelData*>(m_pTree->GetItemData(wxTreeItemId(item)))) {
+            pData->m_sLabel = sLabel;
+        } else {
+            m_pTree->SetItemData(wxTreeItemId(item), new CLabelData(sLabel));
+        }
     }
 }
 
@@ -70,7 +98,7 @@ TreeItem CWxTreeView::InsertItem(TreeItem parent, const std::string& sLabel) {
         return nullptr;
     }
     // Appending leaves the cookies of running walks valid.
-    wxTreeItemId item = m_pTree->AppendItem(parentId, ToWx(sLabel));
+    wxTreeItemId item = m_pTree->AppendItem(parentId, ToWx(sLabel), -1, -1, new CLabelData(sLabel));
     return item.IsOk() ? item.GetID() : nullptr;
 }
 

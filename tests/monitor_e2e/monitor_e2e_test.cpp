@@ -83,8 +83,8 @@ protected:
         if (frame)
             frame->Destroy();
         Pump(20);
+        model.reset();  // it frees slots of the engine's invoke table
         SimTest::TearDown();
-        model.reset();
     }
     std::string Cell(long row, long column) {
         return dialog->List().GetItemText(row, column).ToStdString();

@@ -1,0 +1,175 @@
+// Timed figures of the real main window (run under xvfb-run; see
+// bench/window_bench.sh):
+//   bench_window paint     process start to the first paint of the window
+//   bench_window elements  1,000 and 10,000 elements of one device through AddElement
+//   bench_window refresh   one Refresh with the links of settings.ini in the current
+//                          folder: its wall time and the longest gap between two ticks
+//                          of a 10 ms probe timer while it runs
+// Each prints one line of name=value figures.
+#include <time.h>
+#include <unistd.h>
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/log.h>
+#include <wx/timer.h>
+#include <wx/treectrl.h>
+#include <wx/weakref.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "core/logging.h"
+#include "core/options.h"
+#include "ui/ostrel_dlg_ui.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// Milliseconds since this process started (its start time in /proc/self/stat).
+double MsSinceProcessStart() {
+    std::ifstream in("/proc/self/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t at = stat.rfind(')');
+    unsigned long long iStartTicks = 0;
+    int iField = 2;
+    for (size_t i = at + 1; i < stat.size() && iField < 22; i++) {
+        if (stat[i] == ' ') {
+            iField++;
+            if (iField == 22) {
+                iStartTicks = strtoull(stat.c_str() + i + 1, nullptr, 10);
+            }
+        }
+    }
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    double fNowMs = now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
+    return fNowMs - iStartTicks * 1000.0 / sysconf(_SC_CLK_TCK);
+}
+
+void Pump() {
+    wxEventLoopBase::GetActive()->DispatchTimeout(5);
+    wxTheApp->ProcessPendingEvents();
+    wxTheApp->ProcessIdle();
+}
+
+template <typename F>
+void PumpUntil(F done) {
+    while (!done()) {
+        Pump();
+    }
+}
+
+void Close(COstrelDlg* pWindow) {
+    wxWeakRef<COstrelDlg> window(pWindow);
+    pWindow->OnExit();
+    PumpUntil([&] { return !window; });
+}
+
+COstrelDlg* OpenStarted() {
+    auto* pWindow = new COstrelDlg(nullptr);
+    pWindow->Show();
+    PumpUntil([&] { return pWindow->IsStartedUp(); });
+    return pWindow;
+}
+
+int BenchPaint() {
+    auto* pWindow = new COstrelDlg(nullptr);
+    double fPaintedMs = -1;
+    pWindow->Tree()->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+        if (fPaintedMs < 0) {
+            fPaintedMs = MsSinceProcessStart();
+        }
+        event.Skip();
+    });
+    pWindow->Show();
+    PumpUntil([&] { return fPaintedMs >= 0 && pWindow->IsStartedUp(); });
+    printf("first_paint_ms=%.1f\n", fPaintedMs);
+    Close(pWindow);
+    return 0;
+}
+
+int BenchElements() {
+    for (int iCount : {1000, 10000}) {
+        COstrelDlg* pWindow = OpenStarted();
+        const uint8_t ip[4] = {198, 51, 100, 2};
+        pWindow->AddDevice(1, 0, 0, ip, nullptr, nullptr, 0);
+        CBACnetDevice* pDevice = pWindow->Engine().m_DeviceList.FindDevice(1, 0, 0);
+        auto start = Clock::now();
+        for (int i = 0; i < iCount; i++) {
+            pWindow->AddElement(pDevice, i % 6, i);
+        }
+        printf("elements=%d add_ms=%.1f\n", iCount, Ms(Clock::now() - start));
+        Close(pWindow);
+    }
+    return 0;
+}
+
+int BenchRefresh() {
+    COstrelDlg* pWindow = OpenStarted();
+    Clock::time_point last = Clock::now();
+    double fLongestGapMs = 0;
+    bool bMeasuring = false;
+    wxTimer probe;
+    probe.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        Clock::time_point now = Clock::now();
+        if (bMeasuring) {
+            fLongestGapMs = std::max(fLongestGapMs, Ms(now - last));
+        }
+        last = now;
+    });
+    probe.Start(10);
+    Pump();
+    bMeasuring = true;
+    last = Clock::now();
+    auto start = Clock::now();
+    pWindow->OnRefresh();
+    double fWallMs = Ms(Clock::now() - start);
+    bMeasuring = false;
+    probe.Stop();
+    size_t iElements = 0;
+    for (const auto& pDevice : pWindow->Engine().m_DeviceList.vDevices) {
+        iElements += pDevice->vElements.size();
+    }
+    printf("refresh_ms=%.1f longest_gap_ms=%.1f devices=%zu elements=%zu\n", fWallMs, fLongestGapMs,
+           pWindow->Engine().m_DeviceList.vDevices.size(), iElements);
+    Close(pWindow);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string sMode = argc > 1 ? argv[1] : "";
+    if (sMode != "paint" && sMode != "elements" && sMode != "refresh") {
+        fprintf(stderr, "usage: %s paint|elements|refresh\n", argv[0]);
+        return 2;
+    }
+    if (sMode != "refresh") {
+        // Every link off, no settings sheet: nothing leaves this machine.
+        std::ofstream("settings.ini") << "[Ostrel]\nDebug=0\nbShowModeDlgOnStart=0\n"
+                                         "bEnabledBACnetIP=0\nbEnabledBACnetEth=0\n"
+                                         "bEnabledBACnetMSTP=0\nAutoUpdate=0\n";
+    }
+    wxApp::SetInstance(new wxApp());
+    if (!wxEntryStart(argc, argv)) {
+        fprintf(stderr, "no display\n");
+        return 1;
+    }
+    wxTheApp->CallOnInit();
+    wxEventLoopBase::SetActive(new wxGUIEventLoop);
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+    SetMessageBoxSink([](const std::string&, int) { return IDOK; });
+    int iResult = sMode == "paint"      ? BenchPaint()
+                  : sMode == "elements" ? BenchElements()
+                                        : BenchRefresh();
+    wxEntryCleanup();
+    return iResult;
+}

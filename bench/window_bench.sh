@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Figures of the real main window, under xvfb-run:
+#   1. process start to the first painted window (five runs);
+#   2. 1,000 and 10,000 elements of one device into the real tree through AddElement;
+#   3. a Refresh of one simulated device with 200 objects, elements on, iPollDelay 100 ms,
+#      in network namespaces of its own (root): its wall time, the longest gap between two
+#      ticks of a 10 ms probe timer meanwhile, and the command-line driver's wall time for
+#      the same refresh.
+# Usage: bash bench/window_bench.sh [1|2|3|all]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+bench=${BENCH:-$root/build/bench/bench_window}
+cli=${CLI:-$root/build/bench/ostrel_cli}
+which=${1:-all}
+work=$(mktemp -d)
+A=ostrel-wbench-$$-a
+B=ostrel-wbench-$$-b
+sim=
+cleanup() {
+    [ -n "$sim" ] && kill "$sim" 2>/dev/null && wait "$sim" 2>/dev/null || true
+    ip netns del "$A" 2>/dev/null || true
+    ip netns del "$B" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+if [ "$which" = 1 ] || [ "$which" = all ]; then
+    echo "== 1: process start to the first painted window"
+    for _ in 1 2 3 4 5; do (cd "$work" && xvfb-run -a "$bench" paint 2>/dev/null); done
+fi
+
+if [ "$which" = 2 ] || [ "$which" = all ]; then
+    echo "== 2: elements of one device into the real tree"
+    (cd "$work" && xvfb-run -a "$bench" elements 2>/dev/null)
+fi
+
+if [ "$which" = 3 ] || [ "$which" = all ]; then
+    echo "== 3: Refresh of 200 objects, elements on, iPollDelay 100 ms"
+    ip netns add "$A"
+    ip netns add "$B"
+    ip -n "$A" link add ostrel0 address 02:00:00:00:00:01 type veth peer name ostrel1 \
+        address 02:00:00:00:00:02 netns "$B"
+    for side in "$A:ostrel0:198.51.100.1" "$B:ostrel1:198.51.100.2"; do
+        IFS=: read -r ns dev addr <<<"$side"
+        ip netns exec "$ns" sysctl -qw net.ipv6.conf.all.disable_ipv6=1
+        ip -n "$ns" addr add "$addr/24" dev "$dev"
+        ip -n "$ns" link set lo up
+        ip -n "$ns" link set "$dev" up
+    done
+    cat >"$work/settings.ini" <<INI
+[Ostrel]
+bacnet_port=47808
+csSelectedDeviceName=rpcap://ostrel0
+bEnabledBACnetIP=1
+bEnabledBACnetEth=0
+bEnabledBACnetMSTP=0
+bShowModeDlgOnStart=0
+AutoUpdate=0
+Debug=0
+iPollDelay=100
+lResponseTimeOut=2000
+GeneralSettingsRefresh_bRefreshDevices=1
+GeneralSettingsRefresh_bRefreshElements=1
+LockingFYIMessageBox_276=1
+INI
+    for run in window cli; do
+        rm -f "$work/ready"
+        ip netns exec "$B" node tests/sim/sim.js --broadcast 198.51.100.255 --ready "$work/ready" \
+            --instance 5000 --objects 0:40,1:30,2:30,3:30,4:20,5:20,13:10,14:10,19:10 >/dev/null &
+        sim=$!
+        for _ in $(seq 600); do [ -f "$work/ready" ] && break; sleep 0.05; done
+        if [ $run = window ]; then
+            (cd "$work" && ip netns exec "$A" xvfb-run -a "$bench" refresh 2>/dev/null)
+        else
+            (cd "$work" && ip netns exec "$A" "$cli" --times 2>&1 >/dev/null | tail -1)
+        fi
+        kill "$sim" 2>/dev/null; wait "$sim" 2>/dev/null || true
+        sim=
+    done
+fi

@@ -1,0 +1,201 @@
+// The real main window against simulated devices: the window runs on side A of
+// a namespace pair the test creates (entered after the display opened), the
+// simulator on side B.
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+#include <wx/weakref.h>
+
+#include <fstream>
+#include <map>
+
+#include "gui_helpers.h"
+#include "tests/engine_e2e/sim_fixture.h"
+#include "ui/ostrel_dlg_ui.h"
+#include "ui/wx_tree_view_ui.h"
+#include "webclient/kelvane_com.h"
+
+namespace {
+
+const char* kThreeDevices = R"([
+  {"instance": 1001, "name": "AHU-1", "address": "198.51.100.2",
+   "objects": [{"type": 0, "instance": 1, "name": "Supply temp",
+                "properties": {"85": {"type": "real", "value": 21.5}}},
+               {"type": 3, "instance": 2}, {"type": 17, "instance": 1}]},
+  {"instance": 1002, "name": "VAV-2", "address": "198.51.100.3",
+   "objects": [{"type": 2, "instance": 7}, {"type": 19, "instance": 1}]},
+  {"instance": 1003, "name": "Boiler", "address": "198.51.100.4", "objects": []}
+])";
+
+const char* kMuteAndFine =
+    R"([{"instance": 3, "name": "Mute", "address": "198.51.100.2", "silentReads": true},
+        {"instance": 4, "name": "Fine", "address": "198.51.100.3"}])";
+
+std::string ReadWholeFile(const std::string& sPath) {
+    std::ifstream in(sPath);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A branch of the tree as text, one item per line indented by two blanks per
+// level, "Last Updated" times masked: the form of the engine's expected trees.
+void BranchText(ITreeView& tree, TreeItem item, int iDepth, std::string& sOut) {
+    for (; item; item = tree.GetNextSiblingItem(item)) {
+        std::string sLabel = tree.GetItemText(item);
+        if (sLabel.rfind("Last Updated: ", 0) == 0) {
+            sLabel = "Last Updated: <time>";
+        }
+        sOut += std::string(2 * iDepth, ' ') + sLabel + "\n";
+        BranchText(tree, tree.GetChildItem(item), iDepth + 1, sOut);
+    }
+}
+
+std::string RootLabels(ITreeView& tree) {
+    std::string sOut;
+    for (TreeItem item = tree.GetChildItem(nullptr); item; item = tree.GetNextSiblingItem(item)) {
+        sOut += tree.GetItemText(item).substr(0, 8) + "\n";
+    }
+    return sOut;
+}
+
+class WindowSimTest : public SimTest {
+protected:
+    void OpenWindow() {
+        std::map<std::string, std::string> settings = {
+            {"Debug", "1"},
+            {"bShowModeDlgOnStart", "0"},
+            {"bEnabledBACnetIP", "1"},
+            {"bEnabledBACnetEth", "0"},
+            {"bEnabledBACnetMSTP", "0"},
+            {"AutoUpdate", "0"},
+            {"lCheckForResponseTime", "10"},
+            {"LockingFYIMessageBox_276", "1"},
+            {"csSelectedDeviceName", "rpcap://" + rig.A().csInterface}};
+        std::ofstream out("settings.ini");
+        out << "[Ostrel]\n";
+        for (const auto& entry : settings) {
+            out << entry.first << "=" << entry.second << "\n";
+        }
+        out.close();
+        CKelvaneCom::SetClosing(false);
+        pDlg = new COstrelDlg(nullptr);
+        pDlg->Show();
+        ASSERT_TRUE(PumpUntil([this] { return pDlg && pDlg->IsStartedUp(); }, 10000));
+        ASSERT_NE(pDlg->Engine().m_pCapture, nullptr);
+    }
+
+    void TearDown() override {
+        if (pDlg && !pDlg->IsShutDownStarted()) {
+            pDlg->OnExit();
+        }
+        EXPECT_TRUE(PumpUntil([this] { return !pDlg; }, 10000));
+        CKelvaneCom::SetClosing(false);
+        SimTest::TearDown();
+    }
+
+    void Click(int iID) {
+        wxWindow* pButton = pDlg->FindWindow(iID);
+        wxUIActionSimulator sim;
+        sim.MouseMove(pButton->GetScreenRect().GetPosition() + wxPoint(10, 10));
+        Pump(50);
+        sim.MouseClick();
+    }
+
+    // Clicks Refresh and waits until the refresh has ended.
+    void RefreshAndWait(size_t iDevices) {
+        Click(kIdRefresh);
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                return pDlg->Engine().m_DeviceList.vDevices.size() >= iDevices &&
+                       !pDlg->Engine().IsBusy() && pDlg->Tree()->IsEnabled();
+            },
+            60000));
+    }
+
+    wxWeakRef<COstrelDlg> pDlg;
+};
+
+TEST_F(WindowSimTest, RefreshFillsTheRealTree) {
+    StartSim(kThreeDevices);
+    OpenWindow();
+    RefreshAndWait(3);
+    std::string sTree;
+    CWxTreeView& tree = pDlg->TreeView();
+    TreeItem root = pDlg->DeviceTree().FindTreeItem(tree.GetChildItem(nullptr), "BACnet IP");
+    ASSERT_NE(root, nullptr);
+    sTree = tree.GetItemText(root) + "\n";
+    BranchText(tree, tree.GetChildItem(root), 1, sTree);
+    EXPECT_EQ(sTree,
+              ReadWholeFile(OSTREL_SOURCE_DIR "/tests/engine_e2e/expected_three_devices.txt"));
+    pDlg->ExpandAllItemsInBACnetTree(nullptr);
+    pDlg->ShowTreeItem(root);
+    SaveScreenshot("main_window_refresh");
+}
+
+// Clear object list and Exit, each chosen while the refresh waits for a device
+// that does not answer: nothing is used after its deletion, the shut-down runs
+// once, and after the clear the tree starts again from its notes.
+TEST_F(WindowSimTest, ClearAndExitDuringARefreshWait) {
+    StartSim(kMuteAndFine);
+    for (const bool bExit : {false, true}) {
+        SCOPED_TRACE(bExit ? "Exit" : "Clear object list");
+        unlink("Debuglog.txt");
+        OpenWindow();
+        bool bDone = false;
+        // The window repaints inside the wait: a tree invalidated there is painted
+        // before the wait ends.
+        int iPaints = 0;
+        int iPaintsAtRefresh = -1;
+        pDlg->Tree()->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+            iPaints++;
+            event.Skip();
+        });
+        wxTimer timer;
+        timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            if (bDone || !pDlg || pDlg->WaitDepth() == 0 || !g_Options.bWaitingForResponse) {
+                return;
+            }
+            if (iPaintsAtRefresh < 0) {
+                iPaintsAtRefresh = iPaints;
+                pDlg->Tree()->Refresh();
+                return;
+            }
+            if (iPaints == iPaintsAtRefresh) {
+                return;
+            }
+            bDone = true;
+            if (bExit) {
+                Click(kIdExit);
+            } else {
+                wxCommandEvent event(wxEVT_MENU, kIdMenuClearObjectList);
+                pDlg->GetEventHandler()->ProcessEvent(event);
+            }
+        });
+        timer.Start(20);
+        Click(kIdRefresh);
+        ASSERT_TRUE(PumpUntil([&] { return bDone && (!pDlg || !pDlg->Engine().IsBusy()); }, 60000));
+        timer.Stop();
+        if (bExit) {
+            ASSERT_TRUE(PumpUntil([&] { return !pDlg; }, 10000));
+            std::string sLog = ReadWholeFile("Debuglog.txt");
+            size_t at = sLog.find("FYI. #008 - System shutting down");
+            EXPECT_NE(at, std::string::npos);
+            EXPECT_EQ(sLog.find("FYI. #008", at + 1), std::string::npos);
+            continue;
+        }
+        Pump(100);
+        EXPECT_TRUE(pDlg->Engine().m_DeviceList.vDevices.empty());
+        EXPECT_EQ(RootLabels(pDlg->TreeView()), "FYI #324\nFYI #330\n");
+        RefreshAndWait(2);
+        TreeItem root =
+            pDlg->DeviceTree().FindTreeItem(pDlg->TreeView().GetChildItem(nullptr), "BACnet IP");
+        ASSERT_NE(root, nullptr);
+        std::string sTree;
+        BranchText(pDlg->TreeView(), pDlg->TreeView().GetChildItem(root), 1, sTree);
+        EXPECT_NE(sTree.find("Device 4 - Fine"), std::string::npos) << sTree;
+        pDlg->OnExit();
+        ASSERT_TRUE(PumpUntil([&] { return !pDlg; }, 10000));
+    }
+}
+
+}  // namespace
