@@ -109,7 +109,12 @@ void BM_MonitorPollCycle(benchmark::State& state) {
     waitpid(sim, nullptr, 0);
     unlink(sReady.c_str());
 }
-BENCHMARK(BM_MonitorPollCycle)->Arg(0)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MonitorPollCycle)
+    ->Arg(0)
+    ->Arg(10)
+    ->Arg(100)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_LoadPointsList10000(benchmark::State& state) {
     g_bDebugLogEnabled = false;
