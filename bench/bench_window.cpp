@@ -116,12 +116,15 @@ int BenchRefresh() {
     COstrelDlg* pWindow = OpenStarted();
     Clock::time_point last = Clock::now();
     double fLongestGapMs = 0;
+    double fLongestGapAtMs = 0;  // its end, from the start of the refresh
+    Clock::time_point start;
     bool bMeasuring = false;
     wxTimer probe;
     probe.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         Clock::time_point now = Clock::now();
-        if (bMeasuring) {
-            fLongestGapMs = std::max(fLongestGapMs, Ms(now - last));
+        if (bMeasuring && Ms(now - last) > fLongestGapMs) {
+            fLongestGapMs = Ms(now - last);
+            fLongestGapAtMs = Ms(now - start);
         }
         last = now;
     });
@@ -129,7 +132,7 @@ int BenchRefresh() {
     Pump();
     bMeasuring = true;
     last = Clock::now();
-    auto start = Clock::now();
+    start = Clock::now();
     pWindow->OnRefresh();
     double fWallMs = Ms(Clock::now() - start);
     bMeasuring = false;
@@ -138,8 +141,9 @@ int BenchRefresh() {
     for (const auto& pDevice : pWindow->Engine().m_DeviceList.vDevices) {
         iElements += pDevice->vElements.size();
     }
-    printf("refresh_ms=%.1f longest_gap_ms=%.1f devices=%zu elements=%zu\n", fWallMs, fLongestGapMs,
-           pWindow->Engine().m_DeviceList.vDevices.size(), iElements);
+    printf("refresh_ms=%.1f longest_gap_ms=%.1f longest_gap_end_ms=%.1f devices=%zu elements=%zu\n",
+           fWallMs, fLongestGapMs, fLongestGapAtMs, pWindow->Engine().m_DeviceList.vDevices.size(),
+           iElements);
     Close(pWindow);
     return 0;
 }

@@ -64,7 +64,7 @@ GeneralSettingsRefresh_bRefreshDevices=1
 GeneralSettingsRefresh_bRefreshElements=1
 LockingFYIMessageBox_276=1
 INI
-    for run in window cli; do
+    for run in ${RUNS:-window cli}; do
         rm -f "$work/ready"
         ip netns exec "$B" node tests/sim/sim.js --broadcast 198.51.100.255 --ready "$work/ready" \
             --instance 5000 --objects 0:40,1:30,2:30,3:30,4:20,5:20,13:10,14:10,19:10 >/dev/null &

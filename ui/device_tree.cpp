@@ -141,6 +141,15 @@ TreeItem CDeviceTree::FindTreeItem(TreeItem first, const std::string& sKey) cons
     if (first == nullptr || sKey.empty()) {
         return nullptr;
     }
+    // A tree with an index of its labels answers a search from a first child at once.
+    TreeItem parent = m_Tree.GetParentItem(first);
+    TreeItem found = nullptr;
+    if (m_Tree.GetChildItem(parent) == first &&
+        m_Tree.FindFirstChildWithPrefix(
+            parent, sKey, [&](const std::string& sLabel) { return LabelHasKey(sLabel, sKey); },
+            &found)) {
+        return found;
+    }
     for (TreeItem item = first; item; item = m_Tree.GetNextSiblingItem(item)) {
         const std::string* pLabel = m_Tree.PeekItemText(item);
         if (pLabel ? LabelHasKey(*pLabel, sKey) : LabelHasKey(m_Tree.GetItemText(item), sKey)) {

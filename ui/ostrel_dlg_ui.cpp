@@ -311,8 +311,14 @@ void COstrelDlg::YieldToUI() {
         return;
     }
     m_iWaitDepth++;
-    // GTK draws below the priority of timers: paint what is invalid now.
-    Update();
+    // GTK draws below the priority of timers: paint what is invalid now, at most
+    // every 15 ms (a flood of yields, one per element read, would spend its time
+    // in round trips to the display).
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_LastRepaint >= std::chrono::milliseconds(15)) {
+        m_LastRepaint = now;
+        Update();
+    }
     if (wxEventLoopBase* pLoop = wxEventLoopBase::GetActive()) {
         pLoop->DispatchTimeout(0);
     }

@@ -7,6 +7,7 @@
 #include <wx/frame.h>
 #include <wx/timer.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -169,6 +170,7 @@ private:
     std::map<int, std::unique_ptr<wxTimer>> m_Timers;
     int m_iProgressDuration = 0;
     int m_iWaitDepth = 0;
+    std::chrono::steady_clock::time_point m_LastRepaint;
     int m_iHandlerDepth = 0;  // event handlers of this window on the stack
     bool m_bFirstPaintSeen = false;
     bool m_bStartedUp = false;

@@ -3,6 +3,7 @@
 // single-byte (Latin-1) texts; the wx side converts them explicitly.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "bacnet/engine.h"  // TreeItem
@@ -20,6 +21,14 @@ public:
     // The item's label where the tree holds it as it is (no copy, valid until the
     // item changes); null otherwise. Label searches use it to compare in place.
     virtual const std::string* PeekItemText(TreeItem /*item*/) const { return nullptr; }
+    // The first child of parent (none: the root level), in sibling order, whose
+    // label begins with sPrefix and is accepted. False when the tree keeps no index
+    // for this: the caller then walks the siblings.
+    virtual bool FindFirstChildWithPrefix(TreeItem /*parent*/, const std::string& /*sPrefix*/,
+                                          const std::function<bool(const std::string&)>& /*accept*/,
+                                          TreeItem* /*pFound*/) const {
+        return false;
+    }
     virtual void SetItemText(TreeItem item, const std::string& sLabel) = 0;
     // Appends the label as the last child (last root item when parent is none);
     // none when the insertion fails.

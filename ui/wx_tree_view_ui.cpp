@@ -6,8 +6,10 @@ namespace {
 // compare without converting the control's text.
 class CLabelData : public wxTreeItemData {
 public:
-    explicit CLabelData(const std::string& sLabel) : m_sLabel(sLabel) {}
+    CLabelData(const std::string& sLabel, uint64_t iNumber)
+        : m_sLabel(sLabel), m_iNumber(iNumber) {}
     std::string m_sLabel;
+    uint64_t m_iNumber;  // order of insertion, which is the sibling order (items are appended)
 };
 
 }  // namespace
@@ -20,6 +22,44 @@ const std::string* CWxTreeView::PeekItemText(TreeItem item) const {
     }
     auto* pData = static_cast<CLabelData*>(m_pTree->GetItemData(wxTreeItemId(item)));
     return pData ? &pData->m_sLabel : nullptr;
+}
+
+bool CWxTreeView::FindFirstChildWithPrefix(TreeItem parent, const std::string& sPrefix,
+                                           const std::function<bool(const std::string&)>& accept,
+                                           TreeItem* pFound) const {
+    *pFound = nullptr;
+    auto it = m_Index.find(parent);
+    if (it == m_Index.end()) {
+        return true;  // no child was inserted under it
+    }
+    const ChildIndex& children = it->second;
+    uint64_t iBest = UINT64_MAX;
+    for (auto child = children.lower_bound({sPrefix, 0});
+         child != children.end() && child->first.first.compare(0, sPrefix.size(), sPrefix) == 0;
+         ++child) {
+        if (child->first.second < iBest && accept(child->first.first)) {
+            iBest = child->first.second;
+            *pFound = child->second;
+        }
+    }
+    return true;
+}
+
+void CWxTreeView::Unindex(TreeItem parent, TreeItem item) {
+    auto* pData = static_cast<CLabelData*>(m_pTree->GetItemData(wxTreeItemId(item)));
+    auto it = m_Index.find(parent);
+    if (pData != nullptr && it != m_Index.end()) {
+        it->second.erase({pData->m_sLabel, pData->m_iNumber});
+    }
+}
+
+void CWxTreeView::ForgetSubtree(const wxTreeItemId& item) {
+    m_Index.erase(item.GetID());
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId child = m_pTree->GetFirstChild(item, cookie); child.IsOk();
+         child = m_pTree->GetNextChild(item, cookie)) {
+        ForgetSubtree(child);
+    }
 }
 
 wxString CWxTreeView::ToWx(const std::string& sLatin1) {
@@ -85,9 +125,10 @@ void CWxTreeView::SetItemText(TreeItem item, const std::string& sLabel) {
     if (item != nullptr) {
         m_pTree->SetItemText(wxTreeItemId(item), ToWx(sLabel));
         if (auto* pData = static_cast<CLabelData*>(m_pTree->GetItemData(wxTreeItemId(item)))) {
+            TreeItem parent = GetParentItem(item);
+            Unindex(parent, item);
             pData->m_sLabel = sLabel;
-        } else {
-            m_pTree->SetItemData(wxTreeItemId(item), new CLabelData(sLabel));
+            m_Index[parent][{sLabel, pData->m_iNumber}] = item;
         }
     }
 }
@@ -98,8 +139,14 @@ TreeItem CWxTreeView::InsertItem(TreeItem parent, const std::string& sLabel) {
         return nullptr;
     }
     // Appending leaves the cookies of running walks valid.
-    wxTreeItemId item = m_pTree->AppendItem(parentId, ToWx(sLabel), -1, -1, new CLabelData(sLabel));
-    return item.IsOk() ? item.GetID() : nullptr;
+    const uint64_t iNumber = m_iNextNumber++;
+    wxTreeItemId item =
+        m_pTree->AppendItem(parentId, ToWx(sLabel), -1, -1, new CLabelData(sLabel, iNumber));
+    if (!item.IsOk()) {
+        return nullptr;
+    }
+    m_Index[parent][{sLabel, iNumber}] = item.GetID();
+    return item.GetID();
 }
 
 void CWxTreeView::DeleteItem(TreeItem item) {
@@ -107,11 +154,14 @@ void CWxTreeView::DeleteItem(TreeItem item) {
         return;
     }
     m_WalkItem = wxTreeItemId();
+    Unindex(GetParentItem(item), item);
+    ForgetSubtree(wxTreeItemId(item));
     m_pTree->Delete(wxTreeItemId(item));
 }
 
 void CWxTreeView::DeleteAllItems() {
     m_WalkItem = wxTreeItemId();
+    m_Index.clear();
     wxTreeItemId root = m_pTree->GetRootItem();
     if (root.IsOk()) {
         m_pTree->DeleteChildren(root);

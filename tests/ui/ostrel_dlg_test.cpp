@@ -229,15 +229,22 @@ TEST_F(MainWindowTest, LowDiskSpaceBoxThenNoDebugLog) {
     if (mount("tmpfs", sSmall.c_str(), "tmpfs", 0, "size=4m") != 0) {
         GTEST_SKIP() << "cannot mount a tmpfs (needs root)";
     }
+    // Back to the test's folder and the tmpfs gone however the test ends.
+    struct Restore {
+        std::string sFolder;
+        std::string sMount;
+        ~Restore() {
+            (void)!chdir(sFolder.c_str());
+            ResetLogPathsForTest();
+            umount(sMount.c_str());
+        }
+    } restore{cwd, sSmall};
     ASSERT_EQ(chdir(sSmall.c_str()), 0);
     ResetLogPathsForTest();
     settings["lMinFreeSpace"] = "2147483647";
     Open();
     Close();
     const std::string sLog = ReadFile("Debuglog.txt");
-    ASSERT_EQ(chdir(cwd), 0);
-    ResetLogPathsForTest();
-    umount(sSmall.c_str());
     ASSERT_EQ(vBoxes.size(), 1u);
     EXPECT_TRUE(std::regex_match(vBoxes[0], std::regex("ERR. #003 - Not enough free hard drive "
                                                        "space\nFree space: [34] MB\nMinimum "
