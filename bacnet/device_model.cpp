@@ -206,6 +206,22 @@ CBACnetElement* CBACnetDeviceList::AddElement(CBACnetDevice* pDevice, int32_t iO
     return pDevice->vElements.back().get();
 }
 
+bool CBACnetDeviceList::DeleteElement(CBACnetDevice* pDevice, const CBACnetElement* pElement) {
+    if (pDevice == nullptr) {
+        return false;
+    }
+    for (auto it = pDevice->vElements.begin(); it != pDevice->vElements.end(); ++it) {
+        if (it->get() == pElement) {
+            if (m_pInvokeTable != nullptr) {
+                m_pInvokeTable->ReleaseElement(pElement);
+            }
+            pDevice->vElements.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
 void CBACnetDeviceList::Clear() {
     while (!vDevices.empty()) {
         if (m_pInvokeTable != nullptr) {

@@ -108,6 +108,9 @@ public:
                                        int32_t iInstanceNumber);
     static CBACnetElement* AddElement(CBACnetDevice* pDevice, int32_t iObjectType,
                                       int32_t iInstanceNumber);
+    // Deletes the element of the device and frees the requests naming it; false
+    // when the device does not hold it.
+    bool DeleteElement(CBACnetDevice* pDevice, const CBACnetElement* pElement);
     // Deletes every device, last first.
     void Clear();
 

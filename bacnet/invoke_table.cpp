@@ -41,6 +41,14 @@ void CInvokeTable::ReleaseDevice(const CBACnetDevice* pDev) {
     }
 }
 
+void CInvokeTable::ReleaseElement(const CBACnetElement* pElem) {
+    for (int id = 0; id < kInvokeSlots; id++) {
+        if (pElement[id] == pElem) {
+            ReleaseInvokeId(static_cast<uint8_t>(id));
+        }
+    }
+}
+
 void CInvokeTable::ReleaseAll() {
     for (int id = 0; id < kInvokeSlots; id++) {
         ReleaseInvokeId(static_cast<uint8_t>(id));

@@ -29,6 +29,8 @@ public:
     // Frees every slot that names the device or one of its elements; called when
     // the device is deleted.
     void ReleaseDevice(const CBACnetDevice* pDevice);
+    // Frees every slot that names the element; called when it is deleted.
+    void ReleaseElement(const CBACnetElement* pElement);
     void ReleaseAll();
 
     uint8_t cNextInvokeID = 0;

@@ -1,13 +1,124 @@
 #include "monitor/monitor_list.h"
 
+#include <algorithm>
+#include <cstdlib>
+
+#include "bacnet/enum_texts.h"
+#include "core/logging.h"
 #include "core/strings.h"
 
 namespace {
+constexpr unsigned kTextIP = 103;
+constexpr unsigned kTextEthernet = 104;
+constexpr unsigned kTextMSTP = 105;
+constexpr unsigned kTextNetwork = 106;
+constexpr unsigned kTextDevice = 107;
+constexpr unsigned kTextObjectType = 109;
+constexpr unsigned kTextObjectID = 110;
 constexpr unsigned kTextNoData = 348;
-}
+constexpr uint8_t kPropertyReliability = 103;
+
+const std::string kEmpty;
+}  // namespace
 
 CMonitorList::CMonitorList(CInvokeTable* pInvokeTable) {
     m_PointList.SetInvokeTable(pInvokeTable);
+    ResetColumns();
+}
+
+std::string CMonitorList::NetworkTypeName(int32_t iNetworkType) {
+    switch (iNetworkType) {
+        case kNetworkTypeIP:
+            return LoadResString(kTextIP);
+        case kNetworkTypeEthernet:
+            return LoadResString(kTextEthernet);
+        case kNetworkTypeMSTP:
+            return LoadResString(kTextMSTP);
+        default:
+            return "";
+    }
+}
+
+std::string CMonitorList::RowKey(const std::string& a, const std::string& b, const std::string& c,
+                                 const std::string& d) {
+    // The texts hold no tab: names from the string table and decimal numbers.
+    return a + '\t' + b + '\t' + c + '\t' + d;
+}
+
+void CMonitorList::RefreshView() {
+    if (m_fnRefresh) {
+        m_fnRefresh();
+    }
+}
+
+void CMonitorList::InsertColumn(const std::string& sHeader) {
+    m_vHeaders.push_back(sHeader);
+}
+
+void CMonitorList::ResetColumns() {
+    m_PointList.Clear();
+    m_vRows.clear();
+    m_Keys.clear();
+    m_PropertyIDs.clear();
+    m_vHeaders.clear();
+    for (unsigned id : {kTextNetwork, kTextDevice, kTextObjectType, kTextObjectID}) {
+        InsertColumn(LoadResString(id));
+    }
+    for (uint8_t cID : {kPropertyReliability, kPropertyPresentValue}) {
+        m_PropertyIDs.push_back(cID);
+        InsertColumn(GetPropertyName(cID));
+    }
+    RefreshView();
+}
+
+void CMonitorList::AddPropertyColumn(uint8_t cPropertyID) {
+    const std::string sName = GetPropertyName(cPropertyID);
+    if (std::find(m_vHeaders.begin(), m_vHeaders.end(), sName) != m_vHeaders.end()) {
+        return;
+    }
+    m_PropertyIDs.push_back(cPropertyID);
+    InsertColumn(sName);
+    const std::string sNoData = LoadResString(kTextNoData);
+    for (Row& row : m_vRows) {
+        row.resize(m_vHeaders.size(), sNoData);
+    }
+    RefreshView();
+}
+
+void CMonitorList::RemovePropertyColumn(uint8_t cPropertyID) {
+    auto id = std::find(m_PropertyIDs.begin(), m_PropertyIDs.end(), cPropertyID);
+    if (id != m_PropertyIDs.end()) {
+        m_PropertyIDs.erase(id);
+    }
+    auto header = std::find(m_vHeaders.begin(), m_vHeaders.end(), GetPropertyName(cPropertyID));
+    if (header != m_vHeaders.end()) {
+        const auto iColumn = header - m_vHeaders.begin();
+        m_vHeaders.erase(header);
+        for (Row& row : m_vRows) {
+            if (static_cast<size_t>(iColumn) < row.size()) {
+                row.erase(row.begin() + iColumn);
+            }
+        }
+    }
+    RefreshView();
+}
+
+void CMonitorList::ApplySelectedProperties(const std::vector<uint8_t>& vSelected) {
+    auto selected = [&](uint8_t cID) {
+        return std::find(vSelected.begin(), vSelected.end(), cID) != vSelected.end();
+    };
+    for (uint8_t cID : vSelected) {
+        if (std::find(m_PropertyIDs.begin(), m_PropertyIDs.end(), cID) == m_PropertyIDs.end()) {
+            AddPropertyColumn(cID);
+        }
+    }
+    for (;;) {
+        auto unselected = std::find_if_not(m_PropertyIDs.begin(), m_PropertyIDs.end(), selected);
+        if (unselected == m_PropertyIDs.end()) {
+            break;
+        }
+        RemovePropertyColumn(*unselected);
+    }
 }
 
 bool CMonitorList::AddPoint(int32_t iDeviceID, uint16_t iNetwork, int32_t iNetworkType,
@@ -22,18 +133,31 @@ bool CMonitorList::AddPoint(int32_t iDeviceID, uint16_t iNetwork, int32_t iNetwo
     if (pElement == nullptr) {
         return false;
     }
-    if (FindRow(pDevice, pElement) < 0) {
-        m_vRows.push_back(
-            {pDevice, pElement,
-             std::vector<std::string>(m_PropertyIDs.size(), LoadResString(kTextNoData))});
+    Row row{NetworkTypeName(pDevice->iNetworkType), std::to_string(pDevice->iDeviceID),
+            GetObjectTypeName(pElement->iObjectType), std::to_string(pElement->iInstanceNumber)};
+    if (!m_Keys.insert(RowKey(row[0], row[1], row[2], row[3])).second) {
+        return true;  // already shown
     }
+    row.resize(m_vHeaders.size(), LoadResString(kTextNoData));
+    m_vRows.push_back(std::move(row));
     RefreshView();
     return true;
 }
 
 int CMonitorList::FindRow(const CBACnetDevice* pDevice, const CBACnetElement* pElement) const {
+    if (pDevice == nullptr || pElement == nullptr) {
+        return -1;
+    }
+    const std::string sNetwork = NetworkTypeName(pDevice->iNetworkType);
+    const std::string sDevice = std::to_string(pDevice->iDeviceID);
+    const std::string sType = GetObjectTypeName(pElement->iObjectType);
+    const std::string sInstance = std::to_string(pElement->iInstanceNumber);
+    if (m_Keys.count(RowKey(sNetwork, sDevice, sType, sInstance)) == 0) {
+        return -1;
+    }
     for (size_t i = 0; i < m_vRows.size(); i++) {
-        if (m_vRows[i].pDevice == pDevice && m_vRows[i].pElement == pElement) {
+        const Row& row = RowAt(i);
+        if (row[0] == sNetwork && row[1] == sDevice && row[2] == sType && row[3] == sInstance) {
             return static_cast<int>(i);
         }
     }
@@ -45,24 +169,62 @@ bool CMonitorList::UpdateCell(CBACnetDevice* pDevice, CBACnetElement* pElement,
     if (pDevice == nullptr || pElement == nullptr || pProperty == nullptr) {
         return false;
     }
-    int iRow = FindRow(pDevice, pElement);
+    const int iRow = FindRow(pDevice, pElement);
     if (iRow < 0) {
         return false;
     }
-    for (size_t c = 0; c < m_PropertyIDs.size(); c++) {
-        if (m_PropertyIDs[c] == pProperty->cPropertyID) {
-            m_vRows[static_cast<size_t>(iRow)].vCells.resize(m_PropertyIDs.size());
-            m_vRows[static_cast<size_t>(iRow)].vCells[c] = pProperty->sValue;
-            return true;
-        }
+    auto id = std::find(m_PropertyIDs.begin(), m_PropertyIDs.end(), pProperty->cPropertyID);
+    if (id == m_PropertyIDs.end()) {
+        return false;
     }
-    return false;
+    const size_t iColumn = kMonitorFixedColumns + static_cast<size_t>(id - m_PropertyIDs.begin());
+    Row& row = RowAt(static_cast<size_t>(iRow));
+    if (iColumn >= row.size()) {
+        return false;
+    }
+    row[iColumn] = pProperty->sValue;
+    return true;
 }
 
-std::string CMonitorList::CellText(int iRow, size_t iColumn) const {
-    if (iRow < 0 || static_cast<size_t>(iRow) >= m_vRows.size() ||
-        iColumn >= m_vRows[static_cast<size_t>(iRow)].vCells.size()) {
-        return "";
+bool CMonitorList::RemoveRow(int iRow) {
+    if (iRow < 0 || static_cast<size_t>(iRow) >= m_vRows.size()) {
+        return false;
     }
-    return m_vRows[static_cast<size_t>(iRow)].vCells[iColumn];
+    const Row row = RowAt(static_cast<size_t>(iRow));
+    m_vRows.erase(m_vRows.end() - 1 - iRow);
+    m_Keys.erase(RowKey(row[0], row[1], row[2], row[3]));
+
+    int32_t iNetworkType = kNetworkTypeIP;
+    if (row[0].find(LoadResString(kTextIP)) != std::string::npos) {
+        iNetworkType = kNetworkTypeIP;
+    } else if (row[0].find(LoadResString(kTextEthernet)) != std::string::npos) {
+        iNetworkType = kNetworkTypeEthernet;
+    } else if (row[0].find(LoadResString(kTextMSTP)) != std::string::npos) {
+        iNetworkType = kNetworkTypeMSTP;
+    } else {
+        WriteDebugLog("Programing bug #781. Please contact support ");
+    }
+    const int32_t iDeviceID = static_cast<int32_t>(std::strtol(row[1].c_str(), nullptr, 10));
+    const int32_t iObjectType = GetObjectTypeFromName(row[2]);
+    const int32_t iInstance = static_cast<int32_t>(std::strtol(row[3].c_str(), nullptr, 10));
+    for (auto& device : m_PointList.vDevices) {
+        if (device->iNetworkType != iNetworkType || device->iDeviceID != iDeviceID) {
+            continue;
+        }
+        if (CBACnetElement* pElement =
+                CBACnetDeviceList::FindElement(device.get(), iObjectType, iInstance)) {
+            m_PointList.DeleteElement(device.get(), pElement);
+            break;
+        }
+    }
+    RefreshView();
+    return true;
+}
+
+const std::string& CMonitorList::CellText(size_t iRow, size_t iColumn) const {
+    if (iRow >= m_vRows.size()) {
+        return kEmpty;
+    }
+    const Row& row = RowAt(iRow);
+    return iColumn < row.size() ? row[iColumn] : kEmpty;
 }

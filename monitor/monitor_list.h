@@ -1,13 +1,18 @@
-// The monitor table's model as far as the engine's poll needs it: its own device
-// list of points, the property columns and the cell texts. The table's window
-// shows it. User-interface thread only.
+// The monitor table's model: its own device list of points, the property
+// columns and the texts of every row. The table's window shows it through a
+// virtual list. User-interface thread only.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "bacnet/monitor_table.h"
+
+// Columns before the property columns: network, device, object type, object id.
+constexpr size_t kMonitorFixedColumns = 4;
 
 class CMonitorList : public IMonitorTable {
 public:
@@ -16,29 +21,73 @@ public:
 
     CBACnetDeviceList& PointList() override { return m_PointList; }
     const std::vector<uint8_t>& PropertyIDs() const override { return m_PropertyIDs; }
+    // Sets the point's cell of the property's column; false when a record is
+    // missing, the point has no row or the property no column.
     bool UpdateCell(CBACnetDevice* pDevice, CBACnetElement* pElement,
                     CBACnetProperty* pProperty) override;
-    void RefreshView() override { m_iRefreshCount++; }
+    // Tells the window to show the model again.
+    void RefreshView() override;
 
-    // Adds a point (device identity and addresses, object) with a row of
-    // "No-Data" cells; false when the list refuses it.
+    // Empties the point list and the rows; columns back to the four fixed ones
+    // and reliability, present-value.
+    void ResetColumns();
+    // Appends a column unless one has the property's name as its header.
+    void AddPropertyColumn(uint8_t cPropertyID);
+    void RemovePropertyColumn(uint8_t cPropertyID);
+    // Adds the columns of the selection not shown yet, then removes those not
+    // selected; the remaining columns keep their places and values.
+    void ApplySelectedProperties(const std::vector<uint8_t>& vSelected);
+
+    // Adds a point (device identity and addresses, object) and, when no row
+    // shows it yet, a row of "No-Data" cells at the top. True when the point is
+    // in the table afterwards; false when the list refuses it.
     bool AddPoint(int32_t iDeviceID, uint16_t iNetwork, int32_t iNetworkType, const uint8_t* pIP,
                   const uint8_t* pMAC, const uint8_t* pSADR, uint8_t cSADRLength,
                   int32_t iObjectType, int32_t iInstance);
-    // The row of the point, or -1.
+    // The first row whose network, device, object-type and object-id texts are
+    // those of the point, or -1.
     int FindRow(const CBACnetDevice* pDevice, const CBACnetElement* pElement) const;
-    // The text of a cell (row, column of m_PropertyIDs); empty outside the table.
-    std::string CellText(int iRow, size_t iColumn) const;
+    // Deletes the row and the first listed element it names (the network number
+    // is not compared); devices stay. False when the row does not exist.
+    bool RemoveRow(int iRow);
+
+    // Saves the columns and points as a points-list file; false when nothing
+    // could be written whole (the old file is then unchanged).
+    bool SaveMonitorList(const std::string& sPath) const;
+    // Replaces the table with the file's columns and points; false, with the
+    // table unchanged, when the file cannot be read down to its points. A file
+    // that cannot be parsed is reported in a box unless bQuiet.
+    bool LoadMonitorList(const std::string& sPath, bool bQuiet);
+    // The same for a file's contents.
+    bool LoadMonitorListText(const std::string& sText, bool bQuiet);
+
+    size_t RowCount() const { return m_vRows.size(); }
+    size_t ColumnCount() const { return m_vHeaders.size(); }
+    const std::string& HeaderText(size_t iColumn) const { return m_vHeaders.at(iColumn); }
+    // The text of a cell; empty outside the table.
+    const std::string& CellText(size_t iRow, size_t iColumn) const;
+
+    // Called by RefreshView and after every change of rows or columns.
+    void SetViewRefresh(std::function<void()> fnRefresh) { m_fnRefresh = std::move(fnRefresh); }
+
+    // The text of column 0 for a network type; empty for other types.
+    static std::string NetworkTypeName(int32_t iNetworkType);
 
     CBACnetDeviceList m_PointList;
-    std::vector<uint8_t> m_PropertyIDs{103, 85};  // reliability, present-value
-    int m_iRefreshCount = 0;
+    std::vector<uint8_t> m_PropertyIDs;
 
 private:
-    struct Row {
-        CBACnetDevice* pDevice;
-        CBACnetElement* pElement;
-        std::vector<std::string> vCells;
-    };
+    using Row = std::vector<std::string>;
+    static std::string RowKey(const std::string& a, const std::string& b, const std::string& c,
+                              const std::string& d);
+    // Rows are kept bottom first, so a new top row is appended; m_Keys holds
+    // the identity of every row, so that a new point is not searched for.
+    Row& RowAt(size_t iRow) { return m_vRows[m_vRows.size() - 1 - iRow]; }
+    const Row& RowAt(size_t iRow) const { return m_vRows[m_vRows.size() - 1 - iRow]; }
+    void InsertColumn(const std::string& sHeader);
+
+    std::vector<std::string> m_vHeaders;
     std::vector<Row> m_vRows;
+    std::unordered_set<std::string> m_Keys;
+    std::function<void()> m_fnRefresh;
 };

@@ -116,6 +116,26 @@ def exit_icon(x, y):
     return seg(x, y, 6, 6, 18, 18) < 2.0 or seg(x, y, 18, 6, 6, 18) < 2.0
 
 
+def load(x, y):
+    folder = (3 <= x <= 21 and 8 <= y <= 20) or (3 <= x <= 10 and 5 <= y <= 8)
+    inner = 5 < x < 19 and 10 < y < 18.5
+    arrow = seg(x, y, 12, 17, 12, 11.5) < 1.1 or seg(x, y, 12, 11, 9, 14) < 1.1 or seg(x, y, 12, 11, 15, 14) < 1.1
+    return (folder and not inner) or arrow
+
+
+def save(x, y):
+    body = 3 <= x <= 21 and 3 <= y <= 21 and not (x > 18.5 and y < 6 and x - 18.5 > y - 3)
+    shutter = 7 <= x <= 16 and 3 <= y <= 9 and not (12.5 <= x <= 14.5 and 4 <= y <= 8)
+    label = 6 <= x <= 18 and 12.5 <= y <= 21
+    return body and not (shutter or label)
+
+
+def remove(x, y):
+    rows = 4 <= x <= 14 and any(abs(y - ry) < 1.0 for ry in (6, 10.5, 15))
+    minus = 13 <= x <= 21 and abs(y - 18) < 1.6
+    return rows or minus
+
+
 def logo():
     width, height = 400, 64
 
@@ -142,6 +162,9 @@ IMAGES = [
     (159, "settings", 24, 24, (settings, GREY)),
     (161, "report", 24, 24, (report, BLUE)),
     (163, "exit", 24, 24, (exit_icon, RED)),
+    (170, "save", 24, 24, (save, BLUE)),
+    (196, "load", 24, 24, (load, BLUE)),
+    (197, "remove", 24, 24, (remove, RED)),
     (165, "network", 24, 24, (network, BLUE)),
     (167, "updates", 24, 24, (updates, GREEN)),
     (198, "monitor", 24, 24, (monitor, GREY)),

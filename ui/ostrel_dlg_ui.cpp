@@ -26,6 +26,7 @@
 #include "core/strings.h"
 #include "core/trace.h"
 #include "links/mstp_stack.h"
+#include "monitor/monitor_list_dlg_ui.h"
 #include "platform/shell_open.h"
 #include "platform/system_facts.h"
 #include "res/bitmaps.h"
@@ -678,16 +679,35 @@ void COstrelDlg::OnMenuWrite() {
 
 void COstrelDlg::OnMenuReport() {}
 
-void COstrelDlg::CreateMonitorTable() {}
+void COstrelDlg::CreateMonitorTable() {
+    if (m_pMonitorListDlg == nullptr) {
+        m_pMonitorListDlg = new CMonitorListDlg(this, m_MonitorList);
+        // A missing or unreadable file leaves the new table as it is.
+        m_MonitorList.LoadMonitorList("points_list.xml", true);
+    }
+}
 
-void COstrelDlg::ShowMonitorTable() {}
+void COstrelDlg::ShowMonitorTable() {
+    CreateMonitorTable();
+    m_pMonitorListDlg->Show();
+    m_pMonitorListDlg->Raise();
+}
 
-void COstrelDlg::HideMonitorTable() {}
+void COstrelDlg::HideMonitorTable() {
+    if (m_pMonitorListDlg != nullptr) {
+        m_pMonitorListDlg->Hide();
+    }
+}
 
-void COstrelDlg::DestroyMonitorTable() {}
+void COstrelDlg::DestroyMonitorTable() {
+    if (m_pMonitorListDlg != nullptr) {
+        m_pMonitorListDlg->Destroy();
+        m_pMonitorListDlg = nullptr;
+    }
+}
 
 bool COstrelDlg::IsMonitorTableShown() const {
-    return false;
+    return m_pMonitorListDlg != nullptr && m_pMonitorListDlg->IsShown();
 }
 
 IMonitorTable* COstrelDlg::GetVisibleMonitorTable() {

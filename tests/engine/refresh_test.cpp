@@ -298,7 +298,7 @@ TEST_F(RefreshTest, MonitorPollNeedsALinkAndRunsOnce) {
     };
     engine.PollMonitorList();
     EXPECT_EQ(engine.vSent.size(), 4u);
-    EXPECT_EQ(monitor.CellText(1, 1), "21.500000");
+    EXPECT_EQ(monitor.CellText(1, kMonitorFixedColumns + 1), "21.500000");
     EXPECT_EQ(monitor.PointList().vDevices.size(), 1u);
 }
 

@@ -264,9 +264,10 @@ TEST_F(SimTest, MonitorPollingReadsEveryPointAndColumn) {
     ExpectRequests(Requests(),
                    {ReadPropertyOf("00000001", "67"), ReadPropertyOf("00000001", "55"),
                     ReadPropertyOf("00c00001", "67"), ReadPropertyOf("00c00001", "55")});
-    EXPECT_EQ(monitor.CellText(0, 1), "19.250000");
-    EXPECT_EQ(monitor.CellText(0, 0), "no-fault-detected");
-    EXPECT_EQ(monitor.CellText(1, 1), "1");
+    // New rows go in on top: the analog input's row is the lower one.
+    EXPECT_EQ(monitor.CellText(1, kMonitorFixedColumns + 1), "19.250000");
+    EXPECT_EQ(monitor.CellText(1, kMonitorFixedColumns), "no-fault-detected");
+    EXPECT_EQ(monitor.CellText(0, kMonitorFixedColumns + 1), "1");
 }
 
 }  // namespace

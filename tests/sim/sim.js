@@ -48,7 +48,8 @@ function usage() {
   --addresses A-B        spread the devices over the addresses A..B (same /24)
   --log FILE             JSON lines of every datagram received and sent
   --ready FILE           written (with "READY") once every socket listens
-SIGUSR1 stops all answers, SIGUSR2 resumes them.`;
+SIGUSR1 stops all answers, SIGUSR2 resumes them. SIGHUP applies the value changes
+listed in the file <config>.changes (see README.md).`;
 }
 
 function parseArgs(argv) {
@@ -235,6 +236,7 @@ class Device {
         this.maxApdu = cfg.maxApdu || 1476;
         this.silent = !!cfg.silent;
         this.silentReads = !!cfg.silentReads;
+        this.readDelayMs = cfg.readDelayMs || 0;  // ReadProperty answered this late
         this.faults = cfg.faults || [];
         this.objects = new Map();  // "type:instance" -> {type, instance, props: Map id -> JSON value}
         const devProps = deviceProperties(this);
@@ -414,10 +416,12 @@ class Server {
             this.error(content, SERVICE_READ_PROPERTY, r.errorClass, r.errorCode);
             return;
         }
-        this.reply(content, device, (buf) => {
+        const answer = () => this.reply(content, device, (buf) => {
             apdu.encodeComplexAck(buf, E.PduType.COMPLEX_ACK, SERVICE_READ_PROPERTY, content.invokeId);
             services.ReadProperty.encodeAcknowledge(buf, objectId, property.id, property.index, r.values);
         });
+        if (device.readDelayMs > 0) setTimeout(answer, device.readDelayMs);
+        else answer();
     }
     onWriteProperty(content) {
         const {objectId, value} = content.payload;
@@ -469,6 +473,23 @@ class Server {
     }
 }
 
+// Sets property values of running devices, from a JSON list such as
+// [{"device": 8, "object": [0, 1], "property": 85, "value": {"type": "real", "value": 20.5}}].
+function applyChanges(devices, file) {
+    let changes;
+    try {
+        changes = JSON.parse(fs.readFileSync(file, 'utf8'));
+    } catch (e) {
+        console.error(`sim: ${file}: ${e.message}`);
+        return;
+    }
+    for (const c of changes) {
+        const device = devices.find((d) => d.instance === c.device);
+        const obj = device && device.find({type: c.object[0], instance: c.object[1]});
+        if (obj) obj.props.set(Number(c.property), c.value);
+    }
+}
+
 // ---------------------------------------------------------------------------
 
 async function main() {
@@ -509,6 +530,10 @@ async function main() {
     global.paused = false;
     process.on('SIGUSR1', () => { global.paused = true; });
     process.on('SIGUSR2', () => { global.paused = false; });
+    if (args.config) {
+        const devices = [...servers.values()].flatMap((s) => s.devices);
+        process.on('SIGHUP', () => applyChanges(devices, args.config + '.changes'));
+    }
     const stop = () => {
         for (const s of servers.values()) s.client.close();
         if (logFd !== null) fs.closeSync(logFd);

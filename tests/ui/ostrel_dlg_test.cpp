@@ -492,7 +492,9 @@ TEST_F(MainWindowTreeTest, AddToMonitorListOnPresentValueAddsANoDataRow) {
     ASSERT_EQ(pPoint->vElements.size(), 1u);
     int iRow = window->m_MonitorList.FindRow(pPoint, pPoint->vElements[0].get());
     ASSERT_GE(iRow, 0);
-    EXPECT_EQ(window->m_MonitorList.CellText(iRow, 1).rfind("No-Data", 0), 0u);
+    EXPECT_EQ(window->m_MonitorList.CellText(iRow, kMonitorFixedColumns), "No-Data");
+    // The table is shown and polled.
+    EXPECT_EQ(window->GetVisibleMonitorTable(), &window->m_MonitorList);
 }
 
 TEST_F(MainWindowTest, RefreshWithLinksOffShowsItsMessageDespiteTheFlag) {
@@ -574,6 +576,29 @@ TEST_F(MainWindowTest, AutomaticUpdateCheckIsSilentOnFailureAndAsksOnce) {
     Pump(300);
     EXPECT_GE(iChecksWhileOpen, 2);
     EXPECT_EQ(vBoxes, std::vector<std::string>{LoadResString(286)});
+}
+
+// points_list.xml loads quietly at start: its points are in the table; a file
+// that cannot be read shows nothing and leaves the table new.
+TEST_F(MainWindowTest, PointsListLoadsQuietlyAtStart) {
+    const struct {
+        std::string sText;
+        size_t iRows;
+    } cases[] = {
+        {ReadFile(OSTREL_SOURCE_DIR "/tests/monitor/golden/ip.xml"), 3},
+        {"<object_list><properties></propertie></object_list>", 0},
+    };
+    for (const auto& c : cases) {
+        std::ofstream("points_list.xml") << c.sText;
+        Open();
+        EXPECT_EQ(window->m_MonitorList.RowCount(), c.iRows);
+        EXPECT_TRUE(vBoxes.empty());
+        EXPECT_EQ(window->GetVisibleMonitorTable(), nullptr);  // hidden: not polled
+        ClickButton(window->FindWindow(kIdMonitor));
+        ASSERT_TRUE(PumpUntil([&] { return window->GetVisibleMonitorTable() != nullptr; }));
+        Close();
+    }
+    unlink("points_list.xml");
 }
 
 }  // namespace

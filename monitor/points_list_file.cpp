@@ -1,0 +1,517 @@
+// Reading and writing points-list files. The reader hands TinyXML only regular
+// files within kPointsListMaxBytes and kPointsListMaxDepth, and empties the
+// table only once the file has its "properties" and "object" elements.
+#include "monitor/points_list_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <tinyxml.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "core/logging.h"
+#include "core/strings.h"
+#include "monitor/monitor_list.h"
+
+namespace {
+
+constexpr unsigned kTextNetwork = 106;
+constexpr unsigned kTextDevice = 107;
+constexpr unsigned kTextNetworkType = 108;
+constexpr unsigned kTextObjectType = 109;
+constexpr unsigned kTextIPAddress = 220;
+constexpr unsigned kTextMACAddress = 221;
+constexpr unsigned kTextInstanceNumber = 343;
+const char* const kSADRAttribute = "cSADR";
+
+struct AttributeNames {
+    std::string sDevice = MakeXmlAttributeName(LoadResString(kTextDevice));
+    std::string sNetwork = MakeXmlAttributeName(LoadResString(kTextNetwork));
+    std::string sNetworkType = MakeXmlAttributeName(LoadResString(kTextNetworkType));
+    std::string sIPAddress = MakeXmlAttributeName(LoadResString(kTextIPAddress));
+    std::string sMACAddress = MakeXmlAttributeName(LoadResString(kTextMACAddress));
+    std::string sObjectType = MakeXmlAttributeName(LoadResString(kTextObjectType));
+    std::string sInstance = MakeXmlAttributeName(LoadResString(kTextInstanceNumber));
+};
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The leading decimal integer (blanks and a sign allowed), saturated to the
+// 32-bit range; 0 without a number.
+int32_t LeadingInt(const std::string& sText) {
+    size_t i = 0;
+    while (i < sText.size() && IsBlank(sText[i]))
+        i++;
+    bool bNegative = false;
+    if (i < sText.size() && (sText[i] == '+' || sText[i] == '-')) {
+        bNegative = sText[i] == '-';
+        i++;
+    }
+    int64_t iValue = 0;
+    for (; i < sText.size() && sText[i] >= '0' && sText[i] <= '9'; i++) {
+        iValue = std::min<int64_t>(iValue * 10 + (sText[i] - '0'), int64_t{INT32_MAX} + 1);
+    }
+    if (bNegative)
+        iValue = -iValue;
+    return static_cast<int32_t>(std::clamp<int64_t>(iValue, INT32_MIN, INT32_MAX));
+}
+
+// One "%u" conversion at p (blanks and a sign allowed, saturated); false when
+// there is no number.
+bool ScanUnsigned(const char*& p, uint32_t& uValue) {
+    while (IsBlank(*p))
+        p++;
+    bool bNegative = false;
+    if (*p == '+' || *p == '-') {
+        bNegative = *p == '-';
+        p++;
+    }
+    if (*p < '0' || *p > '9')
+        return false;
+    uint64_t uMagnitude = 0;
+    for (; *p >= '0' && *p <= '9'; p++) {
+        uMagnitude =
+            std::min<uint64_t>(uMagnitude * 10 + static_cast<unsigned>(*p - '0'), UINT32_MAX);
+    }
+    uValue = static_cast<uint32_t>(bNegative ? 0 - uMagnitude : uMagnitude);
+    return true;
+}
+
+// One "%02X" conversion at p: blanks, then one or two hexadecimal digits.
+bool ScanHexOctet(const char*& p, uint8_t& cValue) {
+    while (IsBlank(*p))
+        p++;
+    int iDigits = 0;
+    unsigned uValue = 0;
+    for (; iDigits < 2; iDigits++, p++) {
+        const char c = *p;
+        unsigned d;
+        if (c >= '0' && c <= '9')
+            d = static_cast<unsigned>(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            d = static_cast<unsigned>(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F')
+            d = static_cast<unsigned>(c - 'A' + 10);
+        else
+            break;
+        uValue = uValue * 16 + d;
+    }
+    cValue = static_cast<uint8_t>(uValue);
+    return iDigits > 0;
+}
+
+// Octets separated by cSeparator, as many as the text gives; the others stay 0.
+template <typename Scan>
+void ScanOctets(const std::string& sText, char cSeparator, uint8_t* pOctets, int iCount,
+                Scan scan) {
+    const char* p = sText.c_str();
+    for (int i = 0; i < iCount; i++) {
+        if (i > 0) {
+            if (*p != cSeparator)
+                return;
+            p++;
+        }
+        if (!scan(p, pOctets[i]))
+            return;
+    }
+}
+
+void ReadPoint(CMonitorList& table, const TiXmlElement& point, const AttributeNames& names) {
+    auto number = [&](const std::string& sName) {
+        const std::string* pText = point.Attribute(sName);
+        return pText ? LeadingInt(*pText) : 0;
+    };
+    auto text = [&](const std::string& sName) {
+        const std::string* pText = point.Attribute(sName);
+        return pText ? *pText : std::string();
+    };
+    const int32_t iDeviceID = number(names.sDevice);
+    const auto iNetwork = static_cast<uint16_t>(number(names.sNetwork));
+    const int32_t iNetworkType = number(names.sNetworkType);
+    const int32_t iObjectType = number(names.sObjectType);
+    const int32_t iInstance = number(names.sInstance);
+    const std::string sSADR = text(kSADRAttribute);
+    uint8_t cSADR[kMaxSADRLength] = {};
+    uint8_t cSADRLength = 0;
+    if (!sSADR.empty() && sSADR.size() <= kMaxSADRLength) {
+        std::memcpy(cSADR, sSADR.data(), sSADR.size());
+        cSADRLength = static_cast<uint8_t>(sSADR.size());
+    }
+    uint8_t cIP[4] = {};
+    uint8_t cMAC[6] = {};
+    switch (iNetworkType) {
+        case kNetworkTypeIP:
+            ScanOctets(text(names.sIPAddress), '.', cIP, 4, [](const char*& p, uint8_t& c) {
+                uint32_t u = 0;
+                if (!ScanUnsigned(p, u))
+                    return false;
+                c = static_cast<uint8_t>(u);
+                return true;
+            });
+            table.AddPoint(iDeviceID, iNetwork, iNetworkType, cIP, nullptr, cSADR, cSADRLength,
+                           iObjectType, iInstance);
+            break;
+        case kNetworkTypeEthernet:
+        case kNetworkTypeMSTP:
+            ScanOctets(text(names.sMACAddress), ':', cMAC,
+                       iNetworkType == kNetworkTypeEthernet ? 6 : 1, ScanHexOctet);
+            table.AddPoint(iDeviceID, iNetwork, iNetworkType, nullptr, cMAC, cSADR, cSADRLength,
+                           iObjectType, iInstance);
+            break;
+        default:
+            break;  // no link of this type: skipped
+    }
+}
+
+// The whole file when it is a regular file within the size bound. O_NONBLOCK:
+// opening a FIFO must not wait for a writer.
+bool ReadBoundedFile(const std::string& sPath, std::string& sText) {
+    const int fd = open(sPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool bOK = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+               static_cast<uint64_t>(st.st_size) <= kPointsListMaxBytes;
+    if (bOK) {
+        sText.assign(static_cast<size_t>(st.st_size), '\0');
+        size_t iRead = 0;
+        while (iRead < sText.size()) {
+            const ssize_t n = read(fd, sText.data() + iRead, sText.size() - iRead);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;  // the file shrank meanwhile: take what is there
+            iRead += static_cast<size_t>(n);
+        }
+        sText.resize(iRead);
+    }
+    close(fd);
+    return bOK;
+}
+
+void ShowLoadError(const TiXmlDocument& doc, bool bQuiet) {
+    if (!bQuiet) {
+        MessageAndLog("Error could not load the monitoring list\nError #%d: %s\nRow #%d, Col: %d",
+                      doc.ErrorId(), doc.ErrorDesc(), doc.ErrorRow(), doc.ErrorCol());
+    }
+}
+
+// What TinyXML reports for a file it cannot open.
+void ShowUnreadable(bool bQuiet) {
+    TiXmlDocument doc;
+    doc.SetError(TiXmlBase::TIXML_ERROR_OPENING_FILE, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+    ShowLoadError(doc, bQuiet);
+}
+
+// As TinyXML reads a file: CR LF and lone CR become LF.
+std::string NormalizeLineEnds(const std::string& sText) {
+    std::string sOut;
+    sOut.reserve(sText.size());
+    for (size_t i = 0; i < sText.size(); i++) {
+        if (sText[i] == '\r') {
+            sOut += '\n';
+            if (i + 1 < sText.size() && sText[i + 1] == '\n')
+                i++;
+        } else {
+            sOut += sText[i];
+        }
+    }
+    return sOut;
+}
+
+// The SADR as attribute text: printable ASCII as it is, apostrophe, quote,
+// ampersand, angle brackets and every other octet as a character reference.
+std::string SADRText(const CBACnetDevice& device) {
+    std::string sText;
+    const int iLength = std::min<int>(device.cSADRLength, kMaxSADRLength);
+    for (int i = 0; i < iLength; i++) {
+        const uint8_t c = device.cSADR[i];
+        if (c < 0x20 || c >= 0x7F || std::strchr("'\"&<>", c) != nullptr) {
+            char sRef[8];
+            std::snprintf(sRef, sizeof sRef, "&#x%02X;", c);
+            sText += sRef;
+        } else {
+            sText += static_cast<char>(c);
+        }
+    }
+    return sText;
+}
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+    char sBuffer[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(sBuffer, sizeof sBuffer, format, args);
+    va_end(args);
+    return sBuffer;
+}
+
+std::string PointsListText(const CMonitorList& table) {
+    const AttributeNames names;
+    std::string s = "<object_list>\n\t<settings></settings>\n\t<properties>\n";
+    for (uint8_t cID : table.m_PropertyIDs) {
+        s += Format("\t\t<property id='%u' />\n", cID);
+    }
+    s += "\t</properties>\n\t<object>\n";
+    for (const auto& device : table.m_PointList.vDevices) {
+        for (const auto& element : device->vElements) {
+            s += "\t\t<point ";
+            s += Format("%s='%d' ", names.sDevice.c_str(), device->iDeviceID);
+            s += Format("%s='%u' ", names.sNetwork.c_str(), device->iNetwork);
+            s += Format("%s='%d' ", names.sNetworkType.c_str(), device->iNetworkType);
+            const uint8_t* ip = device->cIPAddress;
+            const uint8_t* mac = device->cMACAddress;
+            switch (device->iNetworkType) {
+                case kNetworkTypeIP:
+                    s += Format("%s='%u.%u.%u.%u' ", names.sIPAddress.c_str(), ip[0], ip[1], ip[2],
+                                ip[3]);
+                    break;
+                case kNetworkTypeEthernet:
+                    s += Format("%s='%02X:%02X:%02X:%02X:%02X:%02X' ", names.sMACAddress.c_str(),
+                                mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+                    break;
+                case kNetworkTypeMSTP:
+                    s += Format("%s='%02X' ", names.sMACAddress.c_str(), mac[0]);
+                    break;
+                default:
+                    break;
+            }
+            if (device->cSADRLength != 0) {
+                s += std::string(kSADRAttribute) + "='" + SADRText(*device) + "' ";
+            }
+            s += Format("%s='%d' ", names.sObjectType.c_str(), element->iObjectType);
+            s += Format("%s='%d' ", names.sInstance.c_str(), element->iInstanceNumber);
+            s += "/>\n";
+        }
+    }
+    s += "\t</object>\n</object_list>\n";
+    return s;
+}
+
+bool WriteAll(int fd, const std::string& sText) {
+    size_t iDone = 0;
+    while (iDone < sText.size()) {
+        const ssize_t n = write(fd, sText.data() + iDone, sText.size() - iDone);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        iDone += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string MakeXmlAttributeName(const std::string& sCaption) {
+    std::string sName = sCaption;
+    for (char& c : sName) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        else if (c == ' ')
+            c = '_';
+    }
+    return sName;
+}
+
+// Walks the text as TinyXML's parser does in single-octet mode (comments,
+// CDATA, declarations, unknown tags, attribute values) and stops where the
+// parser would stop with an error.
+int XmlNestingDepth(const std::string& sText) {
+    const size_t n = sText.size();
+    size_t i = 0;
+    int iDepth = 0;
+    int iDeepest = 0;
+    auto at = [&](size_t k) { return k < n ? static_cast<unsigned char>(sText[k]) : 0u; };
+    auto startsWith = [&](const char* sWhat, bool bIgnoreCase) {
+        for (size_t k = 0; sWhat[k] != 0; k++) {
+            unsigned c = at(i + k);
+            unsigned w = static_cast<unsigned char>(sWhat[k]);
+            if (bIgnoreCase && c >= 'A' && c <= 'Z')
+                c += 'a' - 'A';
+            if (c != w)
+                return false;
+        }
+        return true;
+    };
+    auto skipPast = [&](const char* sEnd) {
+        const size_t found = sText.find(sEnd, i);
+        i = found == std::string::npos ? n : found + std::strlen(sEnd);
+    };
+    auto skipBlanks = [&] {
+        while (i < n && IsBlank(sText[i]))
+            i++;
+    };
+    auto isAlpha = [](unsigned c) { return c >= 127 || std::isalpha(static_cast<int>(c)); };
+    auto isNameChar = [&](unsigned c) {
+        return c >= 127 || std::isalnum(static_cast<int>(c)) || c == '_' || c == '-' || c == '.' ||
+               c == ':';
+    };
+    // An attribute: name, '=', quoted or bare value. False where the parser fails.
+    auto attribute = [&] {
+        if (!(isAlpha(at(i)) || at(i) == '_'))
+            return false;
+        while (i < n && isNameChar(at(i)))
+            i++;
+        skipBlanks();
+        if (at(i) != '=')
+            return false;
+        i++;
+        skipBlanks();
+        const unsigned q = at(i);
+        if (q == '\'' || q == '"') {
+            const size_t close = sText.find(static_cast<char>(q), i + 1);
+            if (close == std::string::npos)
+                return false;
+            i = close + 1;
+            return i < n;
+        }
+        while (i < n && !IsBlank(sText[i]) && at(i) != '/' && at(i) != '>') {
+            if (at(i) == '\'' || at(i) == '"')
+                return false;
+            i++;
+        }
+        return i < n;
+    };
+    while (i < n) {
+        if (at(i) != '<') {
+            i++;
+        } else if (startsWith("</", false)) {
+            iDepth = std::max(iDepth - 1, 0);
+            skipPast(">");
+        } else if (startsWith("<?xml", true)) {
+            i += 5;
+            for (;;) {
+                if (i >= n)
+                    return iDeepest;
+                if (at(i) == '>') {
+                    i++;
+                    break;
+                }
+                skipBlanks();
+                if (startsWith("version", true) || startsWith("encoding", true) ||
+                    startsWith("standalone", true)) {
+                    if (!attribute())
+                        return iDeepest;
+                } else {
+                    while (i < n && at(i) != '>' && !IsBlank(sText[i]))
+                        i++;
+                }
+            }
+        } else if (startsWith("<!--", false)) {
+            skipPast("-->");
+        } else if (startsWith("<![CDATA[", false)) {
+            skipPast("]]>");
+        } else if (isAlpha(at(i + 1)) || at(i + 1) == '_') {
+            iDeepest = std::max(iDeepest, ++iDepth);
+            i++;
+            while (i < n && isNameChar(at(i)))
+                i++;
+            for (;;) {
+                skipBlanks();
+                if (i >= n)
+                    return iDeepest;
+                if (at(i) == '/') {
+                    if (at(i + 1) != '>')
+                        return iDeepest;
+                    iDepth--;
+                    i += 2;
+                    break;
+                }
+                if (at(i) == '>') {
+                    i++;
+                    break;
+                }
+                if (!attribute())
+                    return iDeepest;
+            }
+        } else {
+            skipPast(">");  // "<!..." and anything else the parser does not know
+        }
+    }
+    return iDeepest;
+}
+
+bool CMonitorList::SaveMonitorList(const std::string& sPath) const {
+    if (sPath.empty()) {
+        return false;
+    }
+    // A new file replaces the old one only when written whole.
+    const std::string sText = PointsListText(*this);
+    const std::string sTemp = sPath + ".tmp";
+    const int fd = open(sTemp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return false;
+    }
+    bool bOK = WriteAll(fd, sText);
+    bOK = fsync(fd) == 0 && bOK;
+    bOK = close(fd) == 0 && bOK;
+    bOK = bOK && rename(sTemp.c_str(), sPath.c_str()) == 0;
+    if (!bOK) {
+        unlink(sTemp.c_str());
+    }
+    return bOK;
+}
+
+bool CMonitorList::LoadMonitorList(const std::string& sPath, bool bQuiet) {
+    if (sPath.empty()) {
+        return false;
+    }
+    std::string sText;
+    if (!ReadBoundedFile(sPath, sText)) {
+        ShowUnreadable(bQuiet);
+        return false;
+    }
+    return LoadMonitorListText(sText, bQuiet);
+}
+
+bool CMonitorList::LoadMonitorListText(const std::string& sText, bool bQuiet) {
+    if (sText.size() > kPointsListMaxBytes || XmlNestingDepth(sText) > kPointsListMaxDepth) {
+        ShowUnreadable(bQuiet);
+        return false;
+    }
+    // Single-octet mode whatever the file declares: SADR octets come back as
+    // written, and the nesting check above walks the text the same way.
+    std::string sNormal = NormalizeLineEnds(sText);
+    if (sNormal.rfind("\xEF\xBB\xBF", 0) == 0) {
+        sNormal.erase(0, 3);
+    }
+    TiXmlDocument doc;
+    doc.Parse(sNormal.c_str(), nullptr, TIXML_ENCODING_LEGACY);
+    if (doc.Error()) {
+        ShowLoadError(doc, bQuiet);
+        return false;
+    }
+    TiXmlHandle list = TiXmlHandle(&doc).FirstChild("object_list");
+    const TiXmlElement* pProperties = list.FirstChild("properties").ToElement();
+    const TiXmlElement* pObject = list.FirstChild("object").ToElement();
+    if (pProperties == nullptr || pObject == nullptr) {
+        return false;
+    }
+    ResetColumns();
+    for (const TiXmlElement* e = pProperties->FirstChildElement(); e != nullptr;
+         e = e->NextSiblingElement()) {
+        const std::string* pID = e->Attribute(std::string("id"));
+        if (e->ValueStr() == "property" && pID != nullptr) {
+            AddPropertyColumn(static_cast<uint8_t>(LeadingInt(*pID)));
+        }
+    }
+    const AttributeNames names;
+    for (const TiXmlElement* e = pObject->FirstChildElement(); e != nullptr;
+         e = e->NextSiblingElement()) {
+        if (e->ValueStr() == "point") {
+            ReadPoint(*this, *e, names);
+        }
+    }
+    return true;
+}
