@@ -30,8 +30,9 @@ if ((${#missing[@]})); then
     apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# npm packages of the test tools (the BACnet/IP device simulator).
-for dir in tests/sim; do
+# npm packages of the test tools (the BACnet/IP device simulator, the driver of
+# the browser that the report tests use).
+for dir in tests/sim tests/browser; do
     if [ -f "$dir/package.json" ] && [ ! -d "$dir/node_modules" -o "$dir/package.json" -nt "$dir/node_modules" ]; then
         (cd "$dir" && npm install --no-audit --no-fund --loglevel=error && touch node_modules)
     fi
