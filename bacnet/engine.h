@@ -161,7 +161,8 @@ public:
     bool IsBusy() const { return m_iBusyDepth > 0; }
     // Closing, or a deferred clear pending: loops end, waits return.
     bool IsHalted() const { return m_bClosing || m_bClearPending; }
-    // The pauses of the procedures; tests replace it.
+    // The pauses of the procedures; tests replace it. With m_bPumpPauses the
+    // window's YieldToUI runs every few milliseconds of a pause.
     virtual void SleepMs(int iMilliseconds);
 
     // Marks an engine procedure for the scope; the outermost end performs a
@@ -182,7 +183,8 @@ public:
     CInvokeTable m_InvokeTable;
     CBACnetDeviceList m_DeviceList;
     IEngineWindow* m_pWindow = nullptr;
-    bool m_bClosing = false;  // set at shut-down: requests fail, waits and loops end
+    bool m_bClosing = false;     // set at shut-down: requests fail, waits and loops end
+    bool m_bPumpPauses = false;  // the window keeps painting during pauses
 
 private:
     bool StillPolled(IMonitorTable* pTable, size_t d, const CBACnetDevice* pDevice, size_t e,

@@ -1,5 +1,6 @@
 // The engine's procedure depth and the deletion of the device list, deferred
 // while a procedure may still hold records across a wait.
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -35,5 +36,20 @@ void CBACnetEngine::SleepMs(int iMilliseconds) {
         std::this_thread::yield();
         return;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(iMilliseconds));
+    if (!m_bPumpPauses || m_pWindow == nullptr) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(iMilliseconds));
+        return;
+    }
+    // Slices short enough that the window never looks stuck.
+    constexpr auto kSlice = std::chrono::milliseconds(5);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(iMilliseconds);
+    for (;;) {
+        m_pWindow->YieldToUI();
+        const auto now = std::chrono::steady_clock::now();
+        if (IsHalted() || now >= end) {
+            return;
+        }
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(end - now, kSlice));
+    }
 }

@@ -9,6 +9,11 @@
 bool CBACnetEngine::WaitForResponce(uint8_t cInvokeID) {
     TraceEntry("COstrelDlg::WaitForResponce()\n");
     CBusyScope busy(*this);
+    // The answer may have been processed already, by a receive poll that ran
+    // during the pause after the request: its slot is free then.
+    if (!m_InvokeTable.IsOutstanding(cInvokeID)) {
+        return true;
+    }
     CStopwatch stopwatch;
     stopwatch.Start();
     // One wait state for the whole engine: a wait started inside this one

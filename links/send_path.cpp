@@ -1,8 +1,6 @@
 // The one road out: choose the links, frame the NPDU for each, pause.
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include "bacnet/res_message.h"
 #include "core/options.h"
@@ -53,7 +51,7 @@ bool COstrelEngine::SendNPDU(const LinkTarget* pTarget, const uint8_t* pNPDU, in
         bResult = true;
     }
     if (g_Options.iPollDelay > 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(g_Options.iPollDelay));
+        SleepMs(g_Options.iPollDelay);
     }
     return bResult;
 }

@@ -7,8 +7,8 @@
 #include <wx/uiaction.h>
 
 #include "core/logging.h"
-#include "ui/main_frame_ui.h"
 #include "ui/message_box_ui.h"
+#include "ui/ostrel_dlg_ui.h"
 
 namespace {
 
@@ -49,8 +49,8 @@ wxDialog* FindModalDialog() {
 
 }  // namespace
 
-TEST(MainFrame, OpensTitledOstrelAndCloses) {
-    auto* frame = new COstrelFrame();
+TEST(MainWindow, OpensTitledOstrelAndCloses) {
+    auto* frame = new COstrelDlg(nullptr);
     frame->Show();
     Pump(100);
     EXPECT_TRUE(frame->IsShown());

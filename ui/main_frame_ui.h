@@ -1,9 +1,0 @@
-// The main window.
-#pragma once
-
-#include <wx/frame.h>
-
-class COstrelFrame : public wxFrame {
-public:
-    COstrelFrame();
-};

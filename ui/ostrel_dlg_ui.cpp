@@ -1,0 +1,781 @@
+#include "ui/ostrel_dlg_ui.h"
+
+#include <unistd.h>
+#include <wx/button.h>
+#include <wx/dcclient.h>
+#include <wx/evtloop.h>
+#include <wx/gauge.h>
+#include <wx/generic/statbmpg.h>
+#include <wx/menu.h>
+#include <wx/mstream.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/treectrl.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <thread>
+
+#include "bacnet/enum_texts.h"
+#include "core/logging.h"
+#include "core/options.h"
+#include "core/strings.h"
+#include "core/trace.h"
+#include "links/mstp_stack.h"
+#include "platform/shell_open.h"
+#include "platform/system_facts.h"
+#include "res/bitmaps.h"
+#include "ui/fyi_box_ui.h"
+#include "ui/wx_tree_view_ui.h"
+#include "webclient/kelvane_com.h"
+
+namespace {
+
+constexpr int kProductText = 116;
+constexpr int kMessageNoNetworks = 339;
+constexpr int kMessageRefreshHelp = 276;
+constexpr int kNoteClickRefresh = 330;
+constexpr int kSettingsPageGeneral = 0;
+constexpr int kSettingsPageNetwork = 7;
+constexpr int kRefreshProgressMs = 10000;
+constexpr int kUpdateProgressMs = 5000;
+constexpr const char* kInstallerPath = "files/resources/Installer_Ostrel.exe";
+
+// The product's version text: "1.03" with the letters g and U.
+std::string VersionText() {
+    char csVersion[16];
+    snprintf(csVersion, sizeof csVersion, "%s%c%c", "1.03", 0x67, 0x55);
+    return csVersion;
+}
+
+wxBitmap LoadBitmapResource(int iBitmapID) {
+    EmbeddedImage image = GetBitmapResource(iBitmapID);
+    if (image.pData == nullptr) {
+        return wxNullBitmap;
+    }
+    return wxBitmap::NewFromPNGData(image.pData, image.iSize);
+}
+
+}  // namespace
+
+template <typename F>
+void COstrelDlg::Handle(F work) {
+    m_iHandlerDepth++;
+    work();
+    m_iHandlerDepth--;
+}
+
+void COstrelDlg::BindCommand(int iID, void (COstrelDlg::*handler)()) {
+    Bind(
+        wxEVT_MENU,
+        [this, handler](wxCommandEvent&) { Handle([this, handler] { (this->*handler)(); }); }, iID);
+    Bind(
+        wxEVT_BUTTON,
+        [this, handler](wxCommandEvent&) { Handle([this, handler] { (this->*handler)(); }); }, iID);
+}
+
+COstrelDlg::COstrelDlg(wxWindow* pParent)
+    : wxFrame(pParent, wxID_ANY, wxString::FromUTF8(LoadResString(kProductText))),
+      m_MonitorList(&m_Engine.m_InvokeTable) {
+    m_Engine.m_pWindow = this;
+    m_Engine.m_bPumpPauses = true;
+    CreateControls();
+    CKelvaneCom::SetYield([this] { YieldToUI(); });
+    CreateMonitorTable();
+    m_iProgressDuration = 0;
+}
+
+COstrelDlg::~COstrelDlg() {
+    for (auto& timer : m_Timers) {
+        timer.second->Stop();
+    }
+    CKelvaneCom::SetYield(nullptr);
+    m_Engine.m_pWindow = nullptr;
+}
+
+void COstrelDlg::CreateControls() {
+    auto* pMenu = new wxMenu;
+    pMenu->Append(kIdMenuAbout, "&About");
+    pMenu->Append(kIdMenuSettings, "Settings");
+    pMenu->Append(kIdMenuClearObjectList, "Clear object list");
+    pMenu->Append(kIdMenuMonitorTable, "Monitor Table");
+    pMenu->Append(kIdMenuExit, "E&xit");
+    auto* pMenuBar = new wxMenuBar;
+    pMenuBar->Append(pMenu, "Menu");
+    SetMenuBar(pMenuBar);
+
+    auto* pPanel = new wxPanel(this);
+    const int iGap = pPanel->ConvertDialogToPixels(wxSize(7, 7)).x;
+    const int iSmallGap = pPanel->ConvertDialogToPixels(wxSize(3, 2)).x;
+
+    // A generic static bitmap: it reports clicks, which the native one may not.
+    m_pLogo = new wxGenericStaticBitmap(pPanel, kIdLogo, LoadBitmapResource(135));
+    m_pLogo->SetScaleMode(wxStaticBitmapBase::Scale_None);
+    m_pLogo->SetCursor(wxCursor(wxCURSOR_HAND));
+    m_pLogo->SetBackgroundColour(wxColour(0x1E, 0x44, 0x78));
+    m_pLogo->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) { Handle([this] { OnLogoClicked(); }); });
+
+    struct ButtonSpec {
+        wxButton** ppButton;
+        int iID;
+        const char* pszLabel;
+        int iBitmap;
+    };
+    const ButtonSpec buttons[] = {
+        {&m_btnRefresh, kIdRefresh, "Refresh", 156},
+        {&m_btnReport, kIdReport, "Report", 161},
+        {&m_btnMonitor, kIdMonitor, "Monitor", 198},
+        {&m_btnNetwork, kIdNetwork, "Network", 165},
+        {&m_btnSettings, kIdSettings, "Settings", 159},
+        {&m_btnUpdates, kIdUpdates, "Updates ", 167},
+        {&m_btnAbout, kIdAbout, "About", 158},
+        {&m_btnExit, kIdExit, "Exit", 163},
+    };
+    auto* pButtons = new wxBoxSizer(wxHORIZONTAL);
+    for (const ButtonSpec& spec : buttons) {
+        auto* pButton = new wxButton(pPanel, spec.iID, spec.pszLabel, wxDefaultPosition,
+                                     wxDefaultSize, wxBU_EXACTFIT);
+        pButton->SetBitmap(LoadBitmapResource(spec.iBitmap), wxTOP);
+        *spec.ppButton = pButton;
+        pButtons->Add(pButton, 1, wxRIGHT | wxEXPAND, spec.iID == kIdExit ? 0 : iSmallGap);
+    }
+
+    m_BACnetTree = new wxTreeCtrl(pPanel, kIdTree, wxDefaultPosition, wxDefaultSize,
+                                  wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT |
+                                      wxTR_FULL_ROW_HIGHLIGHT | wxTR_SINGLE | wxBORDER_THEME);
+    m_BACnetTree->AddRoot(wxString());
+    m_pTreeView = std::make_unique<CWxTreeView>(m_BACnetTree);
+    m_pDeviceTree = std::make_unique<CDeviceTree>(*m_pTreeView, m_Engine.m_DeviceList, this);
+
+    m_ProgressBar = new wxGauge(pPanel, kIdProgress, 100, wxDefaultPosition,
+                                wxSize(-1, pPanel->ConvertDialogToPixels(wxSize(8, 8)).y));
+    m_ProgressBar->Hide();
+
+    auto* pColumn = new wxBoxSizer(wxVERTICAL);
+    pColumn->Add(m_pLogo, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, iGap);
+    pColumn->Add(pButtons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, iGap);
+    pColumn->Add(m_BACnetTree, 1, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, iGap);
+    // The hidden bar keeps its place, so the tree does not jump when it shows.
+    pColumn->Add(m_ProgressBar, 0, wxEXPAND | wxALL | wxRESERVE_SPACE_EVEN_IF_HIDDEN, iGap);
+    pPanel->SetSizer(pColumn);
+
+    // The initial size is also the smallest.
+    wxSize initial = ConvertDialogToPixels(wxSize(288, 296));
+    SetSize(initial);
+    initial.IncTo(ClientToWindowSize(pColumn->GetMinSize()));
+    SetSize(initial);
+    SetMinSize(initial);
+    Layout();
+
+    BindCommand(kIdExit, &COstrelDlg::OnExit);
+    BindCommand(kIdMenuExit, &COstrelDlg::OnExit);
+    BindCommand(kIdRefresh, &COstrelDlg::OnRefresh);
+    BindCommand(kIdReport, &COstrelDlg::OnMenuReport);
+    BindCommand(kIdMonitor, &COstrelDlg::OnMonitorTable);
+    BindCommand(kIdMenuMonitorTable, &COstrelDlg::OnMonitorTable);
+    BindCommand(kIdNetwork, &COstrelDlg::OnNetwork);
+    BindCommand(kIdSettings, &COstrelDlg::OnMenuOptions);
+    BindCommand(kIdMenuSettings, &COstrelDlg::OnMenuOptions);
+    BindCommand(kIdUpdates, &COstrelDlg::OnUpdates);
+    BindCommand(kIdAbout, &COstrelDlg::OnAbout);
+    BindCommand(kIdMenuAbout, &COstrelDlg::OnAbout);
+    BindCommand(kIdMenuClearObjectList, &COstrelDlg::OnClearObjectList);
+    BindCommand(kIdTreeRefresh, &COstrelDlg::OnRefreshTreeElement);
+    BindCommand(kIdTreeWrite, &COstrelDlg::OnMenuWrite);
+    BindCommand(kIdTreeAddToMonitor, &COstrelDlg::OnAddToMonitorList);
+
+    // Esc runs the shut-down, as the Exit button does; Enter has no default here.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers()) {
+            Handle([this] { OnExit(); });
+            return;
+        }
+        event.Skip();
+    });
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+        TraceEntry("COstrelDlg::OnClose()\n");
+        // The window is destroyed by the shut-down itself, once no wait holds it.
+        if (event.CanVeto()) {
+            event.Veto();
+        }
+        Handle([this] { OnExit(); });
+    });
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+        if (m_bShutDownStarted && !m_bShutDownFinished) {
+            FinishExit();
+            if (!m_bShutDownFinished) {
+                event.RequestMore();
+            }
+        }
+        event.Skip();
+    });
+    // The start-up sequence is armed by the first paint: a timer set now could
+    // fire before the window is drawn.
+    pPanel->Bind(wxEVT_PAINT, [this, pPanel](wxPaintEvent&) {
+        wxPaintDC dc(pPanel);
+        if (!m_bFirstPaintSeen) {
+            m_bFirstPaintSeen = true;
+            WriteDebugLog("FYI. First paint");
+            SetTimer(kTimerStartUp, 1);
+        }
+    });
+
+    m_BACnetTree->Bind(wxEVT_TREE_ITEM_EXPANDING, &COstrelDlg::OnTreeExpanding, this);
+    m_BACnetTree->Bind(wxEVT_TREE_ITEM_COLLAPSING, &COstrelDlg::OnTreeExpanding, this);
+    m_BACnetTree->Bind(wxEVT_TREE_ITEM_RIGHT_CLICK, &COstrelDlg::OnTreeRightClick, this);
+    // The mouse double click only (the tree's activation also comes from Enter);
+    // the tree's own toggle follows.
+    m_BACnetTree->Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& event) {
+        int iFlags = 0;
+        wxTreeItemId item = m_BACnetTree->HitTest(event.GetPosition(), iFlags);
+        if (item.IsOk() && (iFlags & wxTREE_HITTEST_ONITEM)) {
+            m_BACnetTree->SelectItem(item);
+            CallAfter([this] { Handle([this] { OnDblclkTree(); }); });
+        }
+        event.Skip();
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Timers and the pump.
+
+void COstrelDlg::SetTimer(int iTimerID, int iPeriodMs) {
+    // A period of 0 or less runs at the shortest period a timer takes.
+    if (iPeriodMs <= 0) {
+        iPeriodMs = 10;
+    }
+    std::unique_ptr<wxTimer>& pTimer = m_Timers[iTimerID];
+    if (!pTimer) {
+        pTimer = std::make_unique<wxTimer>();
+        pTimer->Bind(wxEVT_TIMER, [this, iTimerID](wxTimerEvent&) {
+            Handle([this, iTimerID] { OnTimerTick(iTimerID); });
+        });
+    }
+    pTimer->Start(iPeriodMs);
+}
+
+void COstrelDlg::KillTimer(int iTimerID) {
+    auto it = m_Timers.find(iTimerID);
+    if (it != m_Timers.end()) {
+        it->second->Stop();
+    }
+}
+
+void COstrelDlg::OnTimerTick(int iTimerID) {
+    m_TimerTicks[iTimerID]++;
+    const bool bClosing = m_Engine.m_bClosing;
+    switch (iTimerID) {
+        case kTimerStartUp:
+            StartUp();
+            break;
+        case kTimerProgress:
+            StepProgressBar();
+            break;
+        case kTimerReceivePoll:
+            if (!bClosing) {
+                m_Engine.ReceivePoll();
+            }
+            break;
+        case kTimerFYINotes:
+            if (!bClosing) {
+                UpdateGlobalFYINotes();
+            }
+            break;
+        case kTimerYield:
+            YieldToUI();
+            break;
+        case kTimerMonitorPoll:
+            if (!bClosing) {
+                m_Engine.PollMonitorList();
+            }
+            break;
+        case kTimerUpdateCheck:
+            OnAutomaticUpdateCheck();
+            break;
+        default:
+            break;
+    }
+}
+
+void COstrelDlg::YieldToUI() {
+    if (m_bShutDownFinished) {
+        return;
+    }
+    m_iWaitDepth++;
+    // GTK draws below the priority of timers: paint what is invalid now.
+    Update();
+    if (wxEventLoopBase* pLoop = wxEventLoopBase::GetActive()) {
+        pLoop->DispatchTimeout(0);
+    }
+    m_iWaitDepth--;
+}
+
+// ---------------------------------------------------------------------------
+// Start-up.
+
+void COstrelDlg::StartUp() {
+    KillTimer(kTimerStartUp);
+    m_Engine.m_bClosing = false;
+    ClearDebugLog();
+    WriteDebugLog("%s", LoadResString(120).c_str());
+    WriteDebugLog("%s", LoadResString(121).c_str());
+    g_Options.Load();
+    if (!g_Options.Debug && g_Options.PacketDebug) {
+        g_Options.PacketDebug = false;
+    }
+    if (g_Options.Debug) {
+        char csDirectory[1024];
+        if (getcwd(csDirectory, sizeof csDirectory) == nullptr) {
+            WriteDebugLog("%s", LoadResString(125).c_str());
+        } else {
+            WriteDebugLog(LoadResString(122).c_str(), csDirectory);
+            uint64_t iFreeBytes = 0;
+            if (!FreeDiskBytes(csDirectory, &iFreeBytes)) {
+                WriteDebugLog("%s", LoadResString(124).c_str());
+            } else {
+                WriteDebugLog(LoadResString(126).c_str(),
+                              static_cast<unsigned long long>(iFreeBytes / 1024));
+                if (iFreeBytes <
+                        static_cast<uint64_t>(std::max<int64_t>(g_Options.lMinFreeSpace, 0)) &&
+                    g_Options.lMinFreeSpace > 0) {
+                    MessageAndLog(LoadResString(123).c_str(),
+                                  static_cast<unsigned long long>(iFreeBytes / 1048576),
+                                  static_cast<int>(g_Options.lMinFreeSpace / 1048576));
+                    g_Options.Debug = false;
+                }
+            }
+        }
+    }
+    g_bDebugLogEnabled = g_Options.Debug;
+    WriteDebugLog(LoadResString(127).c_str(), ProcSpeedRead().c_str());
+    const std::string sPcapVersion = pcap_lib_version();
+    WriteDebugLog(LoadResString(199).c_str(), sPcapVersion.c_str());
+    if (IsPcapVersionTooOld(sPcapVersion)) {
+        WriteDebugLog(LoadResString(200).c_str(), sPcapVersion.c_str());
+    }
+    g_Options.bReceivePaused = false;
+    g_Options.bSettingsSheetOpen = false;
+    g_Options.bAskingForUpdate = false;
+    m_ProgressBar->Hide();
+    EnableTree(true);
+
+    CMSTPStack& stack = g_MSTPStack;
+    stack.Tframe_abort = static_cast<uint32_t>(g_Options.MSTP_Tframe_abort);
+    stack.Tno_token = static_cast<uint32_t>(g_Options.MSTP_Tno_token);
+    stack.Treply_timeout = static_cast<uint32_t>(g_Options.MSTP_Treply_timeout);
+    stack.Nmax_info_frames = static_cast<uint32_t>(g_Options.MSTP_Nmax_info_frames);
+    stack.Npoll = static_cast<uint32_t>(g_Options.MSTP_Npoll);
+    stack.Nmax_master = static_cast<uint32_t>(g_Options.MSTP_Nmax_master);
+    stack.Nretry_token = static_cast<uint32_t>(g_Options.MSTP_Nretry_token);
+    stack.Nmin_octets = static_cast<uint32_t>(g_Options.MSTP_Nmin_octets);
+    stack.Tusage_timeout = static_cast<uint32_t>(g_Options.MSTP_Tusage_timeout);
+    stack.Tslot = static_cast<uint32_t>(g_Options.MSTP_Tslot);
+    stack.Tturnaround = static_cast<uint32_t>(g_Options.MSTP_Tturnaround);
+    stack.Tresend_poll_for_master_timeout =
+        static_cast<uint32_t>(g_Options.MSTP_Tresend_poll_for_master_timeout);
+    m_Engine.CloseCapture();
+
+    if (g_Options.bShowModeDlgOnStart) {
+        OpenSettings(kSettingsPageNetwork);
+    } else {
+        m_Engine.OnSelectNetworkDevice();
+    }
+    if (g_Options.GeneralSettingsRefresh_bAutoRunRefresh && !m_Engine.m_bClosing) {
+        StartProgressBar(kRefreshProgressMs);
+        m_Engine.RefreshData();
+    }
+    if (m_bShutDownStarted) {
+        return;
+    }
+    SetTimer(kTimerUpdateCheck, 5000);
+    SetTimer(kTimerYield, 500);
+    YieldToUI();
+    if (m_bShutDownStarted) {
+        return;
+    }
+    const int64_t iMonitorMs = static_cast<int64_t>(g_Options.iMonitorList_refresh_interval) * 1000;
+    SetTimer(kTimerMonitorPoll,
+             static_cast<int>(std::clamp<int64_t>(iMonitorMs, INT_MIN, INT_MAX)));
+    SetTimer(kTimerFYINotes, 5000);
+    UpdateGlobalFYINotes();
+}
+
+void COstrelDlg::OnAutomaticUpdateCheck() {
+    SetTimer(kTimerUpdateCheck, g_Options.lAutoUpdateTime);
+    if (!g_Options.bAutoUpdate) {
+        return;
+    }
+    const std::string sVersion = VersionText();
+    StartProgressBar(kUpdateProgressMs);
+    int iResult = CKelvaneCom::CheckVersion(LoadResString(kProductText), sVersion, "");
+    StopProgressBar();
+    if (iResult >= 1 && !g_Options.bAskingForUpdate && !m_Engine.m_bClosing) {
+        g_Options.bAskingForUpdate = true;
+        if (MessageAndLog(MB_YESNO, "%s", LoadResString(286).c_str()) == IDYES) {
+            ShellOpen(CKelvaneCom::GetHost() + kInstallerPath);
+        }
+        g_Options.bAskingForUpdate = false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Progress bar.
+
+int COstrelDlg::ProgressRemainingMs() const {
+    float fLeft = static_cast<float>(100 - m_ProgressBar->GetValue()) / 100.0f;
+    return static_cast<int>(fLeft * static_cast<float>(m_iProgressDuration));
+}
+
+void COstrelDlg::StartProgressBar(int iDurationMs) {
+    TraceEntry("COstrelDlg::StartProgressBar()\n");
+    if (m_ProgressBar->IsShown() && ProgressRemainingMs() > iDurationMs) {
+        return;
+    }
+    m_ProgressBar->SetRange(100);
+    m_ProgressBar->SetValue(0);
+    if (iDurationMs > 0) {
+        m_iProgressDuration = iDurationMs;
+        SetTimer(kTimerProgress, iDurationMs / 100);
+    }
+    m_ProgressBar->Show();
+}
+
+void COstrelDlg::StepProgressBar() {
+    TraceEntry("COstrelDlg::StepProgressBar()\n");
+    int iBefore = m_ProgressBar->GetValue();
+    m_ProgressBar->SetValue(std::min(iBefore + 1, m_ProgressBar->GetRange()));
+    if (iBefore + 1 >= m_ProgressBar->GetRange()) {
+        KillTimer(kTimerProgress);
+        m_ProgressBar->Hide();
+        EnableTree(true);
+    }
+}
+
+void COstrelDlg::StopProgressBar() {
+    KillTimer(kTimerProgress);
+    m_ProgressBar->Hide();
+}
+
+void COstrelDlg::WaitForProgressBar() {
+    while (!m_Engine.m_bClosing && m_ProgressBar->IsShown()) {
+        if (ProgressRemainingMs() < 0) {
+            break;
+        }
+        // 100 ms in short slices, painting and answering between them.
+        for (int i = 0; i < 10 && !m_Engine.m_bClosing; i++) {
+            wxMilliSleep(10);
+            YieldToUI();
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Shut-down.
+
+void COstrelDlg::OnExit() {
+    if (m_bShutDownStarted) {
+        return;
+    }
+    m_bShutDownStarted = true;
+    WriteDebugLog("%s", LoadResString(210).c_str());
+    m_Engine.m_bClosing = true;
+    CKelvaneCom::SetClosing(true);
+    for (int iTimerID = 0; iTimerID <= 10; iTimerID++) {
+        KillTimer(iTimerID);
+    }
+    g_MSTPStack.Disconnect();
+    HideMonitorTable();
+    wxMilliSleep(1);
+    g_Options.Save();
+    // In memory only: the file keeps the user's choice.
+    g_Options.bEnabledBACnetIP = false;
+    g_Options.bEnabledBACnetEth = false;
+    g_Options.bEnabledBACnetMSTP = false;
+    wxMilliSleep(1);
+    // What the waits still hold (devices, socket, capture, the window itself) is
+    // released by FinishExit once no wait and no handler of this window runs.
+    FinishExit();
+}
+
+void COstrelDlg::FinishExit() {
+    if (m_bShutDownFinished || m_iWaitDepth > 0 || m_iHandlerDepth > 0 || m_Engine.IsBusy()) {
+        return;
+    }
+    m_bShutDownFinished = true;
+    DestroyMonitorTable();
+    EnableTree(false);
+    m_Engine.ClearDeviceList();
+    m_pTreeView->DeleteAllItems();
+    delete m_Engine.m_pUDPSocket;
+    m_Engine.m_pUDPSocket = nullptr;
+    m_Engine.CloseCapture();
+    // Transfers in flight were abandoned by SetClosing; their workers end soon.
+    CKelvaneCom::WaitForWorkers(std::chrono::milliseconds(3000));
+    Destroy();
+}
+
+// ---------------------------------------------------------------------------
+// Commands.
+
+LinkStatus COstrelDlg::CurrentLinkStatus() const {
+    LinkStatus links;
+    links.iMSTPReconnectCount = g_MSTPStack.iReconnectCount;
+    links.bMSTPConnected = g_MSTPStack.bConnected;
+    links.bCaptureOpen = m_Engine.m_pCapture != nullptr;
+    return links;
+}
+
+void COstrelDlg::OnRefresh() {
+    TraceEntry("COstrelDlg::OnRefresh()\n");
+    const LinkStatus links = CurrentLinkStatus();
+    const bool bUsable = (links.bMSTPConnected && g_Options.bEnabledBACnetMSTP) ||
+                         (links.bCaptureOpen && g_Options.bEnabledBACnetIP) ||
+                         (links.bCaptureOpen && g_Options.bEnabledBACnetEth);
+    if (!bUsable) {
+        LockingFYIMessageBox(kMessageNoNetworks, true);
+        return;
+    }
+    RemoveFYINote(nullptr, kNoteClickRefresh);
+    LockingFYIMessageBox(kMessageRefreshHelp, false);
+    StartProgressBar(kRefreshProgressMs);
+    EnableTree(false);
+    m_Engine.RefreshData();
+    m_Engine.ReceivePoll();
+    EnableTree(true);
+}
+
+void COstrelDlg::OnUpdates() {
+    const std::string sVersion = VersionText();
+    StartProgressBar(kUpdateProgressMs);
+    int iResult = CKelvaneCom::CheckVersion(LoadResString(kProductText), sVersion, "");
+    StopProgressBar();
+    if (m_Engine.m_bClosing) {
+        return;
+    }
+    if (iResult == 0) {
+        MessageAndLog("%s", LoadResString(211).c_str());
+    } else if (iResult >= 1) {
+        if (MessageAndLog(MB_YESNO, "%s", LoadResString(286).c_str()) == IDYES) {
+            ShellOpen(CKelvaneCom::GetHost() + kInstallerPath);
+        }
+    } else {
+        MessageAndLog("%s", LoadResString(312).c_str());
+    }
+}
+
+void COstrelDlg::OnLogoClicked() {
+    CKelvaneCom::Referral(LoadResString(kProductText), VersionText());
+}
+
+void COstrelDlg::OnNetwork() {
+    TraceEntry("COstrelDlg::OnNetwork()\n");
+    OpenSettings(kSettingsPageNetwork);
+}
+
+void COstrelDlg::OnMenuOptions() {
+    TraceEntry("COstrelDlg::OnMenuOptions()\n");
+    OpenSettings(kSettingsPageGeneral);
+}
+
+void COstrelDlg::OnMonitorTable() {
+    ShowMonitorTable();
+    m_MonitorList.RefreshView();
+}
+
+void COstrelDlg::OnClearObjectList() {
+    // Inside a running engine procedure the deletion waits for its end; the
+    // tree follows in OnDeviceListCleared.
+    m_Engine.ClearDeviceList();
+}
+
+void COstrelDlg::OnDeviceListCleared() {
+    m_pTreeView->DeleteAllItems();
+    if (!m_bShutDownStarted) {
+        UpdateGlobalFYINotes();
+    }
+}
+
+void COstrelDlg::OnAddToMonitorList() {
+    CBACnetDevice* pDevice = m_pDeviceTree->GetSelectedDevice();
+    CBACnetElement* pElement = m_pDeviceTree->GetSelectedElement();
+    if (pDevice == nullptr || pElement == nullptr) {
+        return;
+    }
+    m_MonitorList.AddPoint(pDevice->iDeviceID, pDevice->iNetwork, pDevice->iNetworkType,
+                           pDevice->cIPAddress, pDevice->cMACAddress, pDevice->cSADR,
+                           pDevice->cSADRLength, pElement->iObjectType, pElement->iInstanceNumber);
+    OnMonitorTable();
+}
+
+void COstrelDlg::OnRefreshTreeElement() {
+    TraceEntry("OnRefreshTreeElement()\n");
+    CBACnetDevice* pDevice = m_pDeviceTree->GetSelectedDevice();
+    if (pDevice == nullptr) {
+        return;
+    }
+    CBACnetElement* pElement = m_pDeviceTree->GetSelectedElement();
+    if (pElement != nullptr) {
+        m_Engine.GetElementsInfo(pDevice, pElement);
+    } else {
+        m_Engine.GetDevicesInfo(pDevice);
+    }
+}
+
+// Hooks of the dialogs that come with their own issues.
+
+void COstrelDlg::OpenSettings(int iPage) {
+    // No settings sheet yet: as if cancelled.
+    (void)iPage;
+}
+
+void COstrelDlg::OnAbout() {}
+
+void COstrelDlg::OnMenuWrite() {}
+
+void COstrelDlg::OnMenuReport() {}
+
+void COstrelDlg::CreateMonitorTable() {}
+
+void COstrelDlg::ShowMonitorTable() {}
+
+void COstrelDlg::HideMonitorTable() {}
+
+void COstrelDlg::DestroyMonitorTable() {}
+
+bool COstrelDlg::IsMonitorTableShown() const {
+    return false;
+}
+
+IMonitorTable* COstrelDlg::GetVisibleMonitorTable() {
+    return IsMonitorTableShown() ? &m_MonitorList : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// FYI boxes.
+
+int COstrelDlg::ShowFYIBox(const FYIBoxRequest& request) {
+    return ShowWxFYIBox(nullptr, *this, request);
+}
+
+int COstrelDlg::LockingFYIMessageBox(int iMessageID, bool bForced) {
+    return WxLockingFYIMessageBox(nullptr, *this, iMessageID, bForced);
+}
+
+// ---------------------------------------------------------------------------
+// Device tree.
+
+TreeItem COstrelDlg::AddDevice(int32_t iInstance, uint16_t iNetwork, int32_t iType,
+                               const uint8_t* pIP, const uint8_t* pMAC, const uint8_t* pSADR,
+                               uint8_t cSADRLength) {
+    return m_pDeviceTree->AddDevice(iInstance, iNetwork, iType, pIP, pMAC, pSADR, cSADRLength);
+}
+
+TreeItem COstrelDlg::AddElement(CBACnetDevice* pDevice, int32_t iObjectType, int32_t iInstance) {
+    return m_pDeviceTree->AddElement(pDevice, iObjectType, iInstance);
+}
+
+TreeItem COstrelDlg::AddProperty(CBACnetDevice* pDevice, CBACnetElement* pElement,
+                                 uint8_t cPropertyID, const std::string& sValue) {
+    return m_pDeviceTree->AddProperty(pDevice, pElement, cPropertyID, sValue);
+}
+
+bool COstrelDlg::AddFYINote(TreeItem parent, int iMessageID) {
+    return m_pDeviceTree->AddFYINote(parent, iMessageID);
+}
+
+void COstrelDlg::RemoveFYINote(TreeItem parent, int iMessageID) {
+    m_pDeviceTree->RemoveFYINote(parent, iMessageID);
+}
+
+void COstrelDlg::UpdateGlobalFYINotes() {
+    m_pDeviceTree->UpdateGlobalFYINotes(CurrentLinkStatus());
+}
+
+void COstrelDlg::EnableTree(bool bEnable) {
+    m_BACnetTree->Enable(bEnable);
+}
+
+void COstrelDlg::ShowTreeItem(TreeItem item) {
+    m_bExpandingAll = true;
+    m_pTreeView->SelectSetFirstVisible(item);
+    m_pTreeView->Expand(item);
+    m_bExpandingAll = false;
+}
+
+void COstrelDlg::ExpandAllItemsInBACnetTree(TreeItem item) {
+    if (item == nullptr) {
+        item = m_pTreeView->GetChildItem(nullptr);
+    }
+    // The generic tree reports these expansions as expanding events: they read nothing.
+    m_bExpandingAll = true;
+    m_pDeviceTree->ExpandAllItemsInBACnetTree(item);
+    m_bExpandingAll = false;
+}
+
+void COstrelDlg::OnTreeExpanding(wxTreeEvent& event) {
+    TraceEntry("OnItemexpandingTree()\n");
+    wxTreeItemId item = event.GetItem();
+    if (m_bExpandingAll || m_bShutDownStarted || !item.IsOk() ||
+        item == m_BACnetTree->GetRootItem()) {
+        return;
+    }
+    // The expanding item (from the mouse or the keyboard) is selected now; the
+    // network read runs once the notification has returned, so the tree's own
+    // code never works on items deleted during that wait.
+    m_BACnetTree->SelectItem(item);
+    CallAfter([this] { Handle([this] { OnRefreshTreeElement(); }); });
+}
+
+void COstrelDlg::OnTreeRightClick(wxTreeEvent& event) {
+    TraceEntry("COstrelDlg::OnRClick()\n");
+    wxTreeItemId item = event.GetItem();
+    if (!item.IsOk()) {
+        return;
+    }
+    m_BACnetTree->SelectItem(item);
+    CallAfter([this] { Handle([this] { ShowTreePopup(); }); });
+}
+
+void COstrelDlg::ShowTreePopup() {
+    TreeItem item = m_pTreeView->GetSelectedItem();
+    if (item == nullptr || m_bShutDownStarted) {
+        return;
+    }
+    const std::string sLabel = m_pTreeView->GetItemText(item);
+    int iDepth = 0;
+    for (TreeItem parent = m_pTreeView->GetParentItem(item); parent;
+         parent = m_pTreeView->GetParentItem(parent)) {
+        iDepth++;
+    }
+    const bool bWrite = sLabel.find(GetPropertyName(kPropertyPresentValue)) != std::string::npos;
+    const bool bMonitor = iDepth >= 4;
+    wxMenu menu;
+    menu.Append(kIdTreeRefresh, "Refresh");
+    if (bWrite || bMonitor) {
+        menu.AppendSeparator();
+    }
+    if (bWrite) {
+        menu.Append(kIdTreeWrite, wxString::FromUTF8(LoadResString(254)));
+    }
+    if (bMonitor) {
+        menu.Append(kIdTreeAddToMonitor, wxString::FromUTF8(LoadResString(255)));
+    }
+    PopupMenu(&menu);
+}
+
+void COstrelDlg::OnDblclkTree() {
+    TraceEntry("OnDblclkTree()\n");
+    TreeItem item = m_pTreeView->GetSelectedItem();
+    if (item == nullptr || m_bShutDownStarted) {
+        return;
+    }
+    int iMessageID = CDeviceTree::ParseFYINoteID(m_pTreeView->GetItemText(item));
+    if (iMessageID >= 0) {
+        LockingFYIMessageBox(iMessageID, true);
+        return;
+    }
+    OnRefreshTreeElement();
+}
