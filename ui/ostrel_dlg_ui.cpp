@@ -635,7 +635,7 @@ void COstrelDlg::OnAbout() {}
 
 void COstrelDlg::OnMenuWrite() {}
 
-void COstrelDlg::OnMenuReport() {}
+void COstrelDlg::OnMenuReport() { m_ReportCommand.OnMenuReport(m_Engine); }
 
 void COstrelDlg::CreateMonitorTable() {}
 
