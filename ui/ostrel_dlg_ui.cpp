@@ -6,6 +6,7 @@
 #include <wx/evtloop.h>
 #include <wx/gauge.h>
 #include <wx/generic/statbmpg.h>
+#include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/mstream.h>
 #include <wx/panel.h>
@@ -52,6 +53,9 @@ std::string VersionText() {
 }
 
 wxBitmap LoadBitmapResource(int iBitmapID) {
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) {
+        wxImage::AddHandler(new wxPNGHandler);
+    }
     EmbeddedImage image = GetBitmapResource(iBitmapID);
     if (image.pData == nullptr) {
         return wxNullBitmap;
@@ -218,7 +222,6 @@ void COstrelDlg::CreateControls() {
         wxPaintDC dc(pPanel);
         if (!m_bFirstPaintSeen) {
             m_bFirstPaintSeen = true;
-            WriteDebugLog("FYI. First paint");
             SetTimer(kTimerStartUp, 1);
         }
     });
@@ -401,6 +404,7 @@ void COstrelDlg::StartUp() {
              static_cast<int>(std::clamp<int64_t>(iMonitorMs, INT_MIN, INT_MAX)));
     SetTimer(kTimerFYINotes, 5000);
     UpdateGlobalFYINotes();
+    m_bStartedUp = true;
 }
 
 void COstrelDlg::OnAutomaticUpdateCheck() {
@@ -762,6 +766,10 @@ void COstrelDlg::ShowTreePopup() {
     }
     if (bMonitor) {
         menu.Append(kIdTreeAddToMonitor, wxString::FromUTF8(LoadResString(255)));
+    }
+    if (m_ShowTreePopup) {
+        m_ShowTreePopup(menu);
+        return;
     }
     PopupMenu(&menu);
 }

@@ -7,6 +7,7 @@
 #include <wx/frame.h>
 #include <wx/timer.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 
 class wxButton;
 class wxGauge;
+class wxMenu;
 class wxGenericStaticBitmap;
 class wxTreeCtrl;
 class wxTreeEvent;
@@ -128,6 +130,9 @@ public:
     CWxTreeView& TreeView() { return *m_pTreeView; }
     int WaitDepth() const { return m_iWaitDepth; }
     bool IsShutDownStarted() const { return m_bShutDownStarted; }
+    bool IsStartedUp() const { return m_bStartedUp; }
+    // Replaces showing the tree's popup menu (tests read the menu instead).
+    std::function<void(wxMenu&)> m_ShowTreePopup;
     // Number of timer ticks dispatched so far, per timer id.
     std::map<int, int> m_TimerTicks;
 
@@ -169,6 +174,7 @@ private:
     int m_iWaitDepth = 0;
     int m_iHandlerDepth = 0;  // event handlers of this window on the stack
     bool m_bFirstPaintSeen = false;
+    bool m_bStartedUp = false;
     bool m_bShutDownStarted = false;
     bool m_bShutDownFinished = false;
     bool m_bExpandingAll = false;

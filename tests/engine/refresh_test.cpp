@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 
@@ -113,6 +114,54 @@ TEST_F(RefreshTest, WaitEndsOnItsAnswerOrAfterTheTimeOut) {
         EXPECT_GE(g_Options.fResponseElapsed, c.ends ? 0.0f : 30.0f);
     }
     SetMessageBoxSink(nullptr);
+}
+
+// The window pumps during the pause after a send, so the answer may be
+// processed before the wait starts: the wait then ends at once instead of
+// running into its time-out.
+TEST_F(RefreshTest, AnswerProcessedBeforeItsWaitEndsIt) {
+    uint8_t cIAm[] = {0x01, 0x00, 0x10, 0x00, 0xC4, 0x02, 0x00, 0x04, 0xD2};
+    engine.ProcessPacket2(0, cIAm, sizeof cIAm, kDeviceIP, nullptr);
+    CBACnetDevice* pDevice = engine.m_DeviceList.vDevices.at(0).get();
+    g_Options.lResponseTimeOut = 2000;
+    SetMessageBoxSink([](const std::string&, int) { return IDOK; });
+    const Octets answers[] = {
+        {0x01, 0x00, 0x30, 0x00, 0x0C, 0x0C, 0x02, 0x00, 0x04, 0xD2, 0x19, 0x55, 0x3E, 0x21, 0x01,
+         0x3F},                                                  // Complex-ACK
+        {0x01, 0x00, 0x50, 0x00, 0x0C, 0x91, 0x02, 0x91, 0x20},  // Error
+        {0x01, 0x00, 0x60, 0x00, 0x01},                          // Reject
+    };
+    for (const Octets& answer : answers) {
+        engine.Responder = [&](const Octets& request) {
+            Octets reply = answer;
+            reply[3] = request[4];
+            engine.Queue(reply, kDeviceIP);
+            engine.ReceivePoll();  // what a receive-poll tick in the pause does
+        };
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(engine.SendReadProperty(pDevice, nullptr, 85, false));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+        EXPECT_FALSE(g_Options.bWaitingForResponse);
+    }
+    SetMessageBoxSink(nullptr);
+}
+
+// With m_bPumpPauses a pause lets the window dispatch every few milliseconds
+// and ends early once the engine closes.
+TEST(EnginePauses, PumpInShortSlicesAndEndWhenClosing) {
+    CBACnetEngine engine;
+    CTreeEngineWindow window{engine};
+    engine.m_bPumpPauses = true;
+    auto start = std::chrono::steady_clock::now();
+    engine.SleepMs(100);
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(elapsed, std::chrono::milliseconds(100));
+    EXPECT_GE(window.m_iYields, 10);  // never more than 10 ms without one
+
+    window.m_OnYield = [&] { engine.m_bClosing = true; };
+    start = std::chrono::steady_clock::now();
+    engine.SleepMs(5000);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
 }
 
 TEST_F(RefreshTest, DeviceFoundDuringTheLoopIsReadInTheSameRefresh) {

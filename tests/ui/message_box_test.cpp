@@ -1,14 +1,15 @@
-// Runs under xvfb-run: the real main window and a real message box.
+// Runs under xvfb-run: the window tests' display and a real message box.
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/evtloop.h>
+#include <wx/log.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include "core/logging.h"
 #include "ui/message_box_ui.h"
-#include "ui/ostrel_dlg_ui.h"
 
 namespace {
 
@@ -22,20 +23,15 @@ public:
         ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display (run under xvfb-run)";
         wxTheApp->SetAppDisplayName("Ostrel");
         wxTheApp->CallOnInit();
+        // The windows' pumps dispatch through the active loop, as in the program.
+        wxEventLoopBase::SetActive(new wxGUIEventLoop);
+        // Toolkit messages go to standard error, not to a box that waits for a click.
+        delete wxLog::SetActiveTarget(new wxLogStderr);
     }
     void TearDown() override { wxEntryCleanup(); }
 };
 
 const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
-
-void Pump(int ms) {
-    wxStopWatch watch;
-    while (watch.Time() < ms) {
-        wxTheApp->ProcessPendingEvents();
-        wxTheApp->Yield(true);
-        wxMilliSleep(5);
-    }
-}
 
 // The modal dialog shown now, if any.
 wxDialog* FindModalDialog() {
@@ -48,16 +44,6 @@ wxDialog* FindModalDialog() {
 }
 
 }  // namespace
-
-TEST(MainWindow, OpensTitledOstrelAndCloses) {
-    auto* frame = new COstrelDlg(nullptr);
-    frame->Show();
-    Pump(100);
-    EXPECT_TRUE(frame->IsShown());
-    EXPECT_EQ(frame->GetTitle(), "Ostrel");
-    frame->Close(true);
-    Pump(50);
-}
 
 // A Yes/No box from MessageAndLog, captioned with the application's title and
 // answered by a simulated click on "No".

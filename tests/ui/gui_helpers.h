@@ -1,0 +1,46 @@
+// Helpers of the window tests: the pump the tests wait with, and screenshots.
+#pragma once
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/stopwatch.h>
+#include <wx/utils.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+// Dispatches events (idle processing included) for the time given.
+inline void Pump(int ms) {
+    wxStopWatch watch;
+    do {
+        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
+            loop->DispatchTimeout(5);
+        }
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->ProcessIdle();
+    } while (watch.Time() < ms);
+}
+
+// Dispatches events until the condition holds; false when the time ran out.
+inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+    wxStopWatch watch;
+    while (!done()) {
+        if (watch.Time() > timeoutMs) {
+            return false;
+        }
+        Pump(5);
+    }
+    return true;
+}
+
+// Saves the whole screen as build/screenshots/<name>.png.
+inline void SaveScreenshot(const std::string& name) {
+    Pump(200);
+    const std::string folder = std::string(OSTREL_BINARY_DIR) + "/screenshots";
+    wxMkdir(folder);
+    const std::string command = "import -window root '" + folder + "/" + name + ".png'";
+    if (std::system(command.c_str()) != 0) {
+        ADD_FAILURE() << "screenshot failed: " << command;
+    }
+}

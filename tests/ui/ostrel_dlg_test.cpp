@@ -1,0 +1,519 @@
+// The real main window under xvfb-run: start-up log, shut-down, progress bar,
+// the device tree with its mouse handling, and the commands. Every link stays
+// off in this namespace; the tests that open links create their own namespaces.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/gauge.h>
+#include <wx/menu.h>
+#include <wx/timer.h>
+#include <wx/treectrl.h>
+#include <wx/uiaction.h>
+#include <wx/weakref.h>
+
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/logging.h"
+#include "core/options.h"
+#include "core/strings.h"
+#include "gui_helpers.h"
+#include "platform/shell_open.h"
+#include "tests/netns/netns_rig.h"
+#include "tests/webclient/test_http_server.h"
+#include "ui/fyi_box_ui.h"
+#include "ui/ostrel_dlg_ui.h"
+#include "ui/wx_tree_view_ui.h"
+#include "webclient/kelvane_com.h"
+
+namespace {
+
+std::string ReadFile(const std::string& sPath) {
+    std::ifstream in(sPath, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+int CountOf(const std::string& sText, const std::string& sPart) {
+    int iCount = 0;
+    for (size_t at = sText.find(sPart); at != std::string::npos; at = sText.find(sPart, at + 1)) {
+        iCount++;
+    }
+    return iCount;
+}
+
+// The FYI box shown now, if any.
+CLockingFYIMessageBox* FindFYIBox() {
+    for (wxWindow* w : wxTopLevelWindows) {
+        auto* box = dynamic_cast<CLockingFYIMessageBox*>(w);
+        if (box && box->IsModal() && box->IsShownOnScreen()) {
+            return box;
+        }
+    }
+    return nullptr;
+}
+
+void ClickAt(wxWindow* pWindow, wxPoint clientPoint, int iButton = wxMOUSE_BTN_LEFT,
+             bool bDouble = false) {
+    wxUIActionSimulator sim;
+    sim.MouseMove(pWindow->ClientToScreen(clientPoint));
+    Pump(50);
+    if (bDouble) {
+        sim.MouseDblClick(iButton);
+    } else {
+        sim.MouseClick(iButton);
+    }
+}
+
+void ClickButton(wxWindow* pButton) {
+    ClickAt(pButton, wxPoint(pButton->GetSize().x / 2, pButton->GetSize().y / 2));
+}
+
+// Answers the next FYI box by a click on one of its buttons, noting its id.
+class CFYIBoxAnswerer {
+public:
+    explicit CFYIBoxAnswerer(int iButtonID) : m_iButtonID(iButtonID) {
+        m_Timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            CLockingFYIMessageBox* pBox = FindFYIBox();
+            if (pBox == nullptr || m_bClicked) {
+                return;
+            }
+            auto* pButton = dynamic_cast<wxButton*>(pBox->FindWindow(m_iButtonID));
+            if (pButton == nullptr || !pButton->IsShownOnScreen()) {
+                return;
+            }
+            m_vSeen.push_back(pBox->m_iRID);
+            m_bClicked = true;
+            ClickButton(pButton);
+        });
+        m_Timer.Start(100);
+    }
+    std::vector<int> m_vSeen;
+
+private:
+    int m_iButtonID;
+    bool m_bClicked = false;
+    wxTimer m_Timer;
+};
+
+class MainWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"settings.ini", "Debuglog.txt", "log.txt"}) {
+            unlink(name);
+        }
+        g_Options = COptions();
+        CKelvaneCom::SetClosing(false);
+        // Every link off; the start-up opens the links directly (no sheet).
+        settings = {{"Debug", "1"},
+                    {"bShowModeDlgOnStart", "0"},
+                    {"bEnabledBACnetIP", "0"},
+                    {"bEnabledBACnetEth", "0"},
+                    {"bEnabledBACnetMSTP", "0"},
+                    {"AutoUpdate", "0"},
+                    {"csSelectedDeviceName", ""}};
+        SetMessageBoxSink([this](const std::string& text, int iType) {
+            vBoxes.push_back(text);
+            return iType == MB_YESNO ? iYesNoAnswer : IDOK;
+        });
+    }
+
+    void TearDown() override {
+        Close();
+        SetMessageBoxSink(nullptr);
+        SetShellOpenFunction({});
+        CKelvaneCom::SetHost("");
+        CKelvaneCom::SetClosing(false);
+    }
+
+    void WriteSettings() {
+        std::ofstream out("settings.ini");
+        out << "[Ostrel]\n";
+        for (const auto& entry : settings) {
+            out << entry.first << "=" << entry.second << "\n";
+        }
+    }
+
+    // Opens the window on the settings and waits for its start-up sequence.
+    void Open() {
+        WriteSettings();
+        window = new COstrelDlg(nullptr);
+        window->Show();
+        ASSERT_TRUE(PumpUntil([this] { return window && window->IsStartedUp(); }, 10000));
+    }
+
+    // Runs the shut-down (if none runs) and waits until the window is gone.
+    void Close() {
+        if (window && !window->IsShutDownStarted()) {
+            window->OnExit();
+        }
+        EXPECT_TRUE(PumpUntil([this] { return !window; }, 10000)) << "the window stays";
+    }
+
+    CWxTreeView& Tree() { return window->TreeView(); }
+
+    // Shows the item and returns the middle of its label in tree coordinates.
+    wxPoint ItemPoint(TreeItem item) {
+        wxTreeCtrl* pTree = window->Tree();
+        pTree->EnsureVisible(wxTreeItemId(item));
+        Pump(50);
+        wxRect rect;
+        EXPECT_TRUE(pTree->GetBoundingRect(wxTreeItemId(item), rect, true));
+        return wxPoint(rect.x + 10, rect.y + rect.height / 2);
+    }
+
+    std::map<std::string, std::string> settings;
+    wxWeakRef<COstrelDlg> window;
+    std::vector<std::string> vBoxes;
+    int iYesNoAnswer = IDNO;
+};
+
+// The debug log with what differs between runs masked: stamps, the folder, the
+// figures of the machine and the capture library's version.
+std::string MaskedDebugLog() {
+    std::string sLog = ReadFile("Debuglog.txt");
+    char cwd[1024];
+    std::string sFolder = getcwd(cwd, sizeof cwd) ? cwd : "";
+    for (size_t at = sLog.find(sFolder); !sFolder.empty() && at != std::string::npos;
+         at = sLog.find(sFolder)) {
+        sLog.replace(at, sFolder.size(), "<folder>");
+    }
+    sLog = std::regex_replace(sLog, std::regex(R"(\[\d\d-\d\d-\d+ \d\d:\d\d:\d\d\])"), "[stamp]");
+    sLog = std::regex_replace(sLog, std::regex(R"((#011 - Free space on write drive \[)\d+)"),
+                              "$1<n>");
+    sLog = std::regex_replace(sLog, std::regex(R"((#012 - ProcSpeedRead = \[)[^ ]+)"), "$1<n>");
+    sLog = std::regex_replace(sLog, std::regex(R"((#013 - pcap_lib_version = \[)[^\]]+)"),
+                              "$1<version>");
+    return sLog;
+}
+
+TEST_F(MainWindowTest, StartUpLogMatchesGolden) {
+    for (const char* pszDebug : {"1", "0"}) {
+        SCOPED_TRACE(std::string("Debug=") + pszDebug);
+        unlink("Debuglog.txt");
+        settings["Debug"] = pszDebug;
+        Open();
+        std::string sGolden =
+            ReadFile(std::string(OSTREL_SOURCE_DIR "/tests/ui/golden/startup_debug_") +
+                     (pszDebug[0] == '1' ? "on" : "off") + ".txt");
+        std::string sLog = MaskedDebugLog();
+        if (const char* pszFolder = std::getenv("OSTREL_WRITE_GOLDEN")) {
+            std::ofstream(std::string(pszFolder) + "/startup_debug_" +
+                          (pszDebug[0] == '1' ? "on" : "off") + ".txt")
+                << sLog;
+        }
+        EXPECT_EQ(sLog, sGolden);
+        // The capture library here is 1.10 or later: no complaint about its age.
+        EXPECT_EQ(sLog.find("ERR. #004"), std::string::npos);
+        EXPECT_TRUE(vBoxes.empty());
+        Close();
+    }
+}
+
+// A write folder with less room than lMinFreeSpace: the box with both figures
+// in whole MB, then the debug log ends.
+TEST_F(MainWindowTest, LowDiskSpaceBoxThenNoDebugLog) {
+    char cwd[1024];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    const std::string sSmall = std::string(cwd) + "/small";
+    mkdir(sSmall.c_str(), 0700);
+    if (mount("tmpfs", sSmall.c_str(), "tmpfs", 0, "size=4m") != 0) {
+        GTEST_SKIP() << "cannot mount a tmpfs (needs root)";
+    }
+    ASSERT_EQ(chdir(sSmall.c_str()), 0);
+    ResetLogPathsForTest();
+    settings["lMinFreeSpace"] = "2147483647";
+    Open();
+    Close();
+    const std::string sLog = ReadFile("Debuglog.txt");
+    ASSERT_EQ(chdir(cwd), 0);
+    ResetLogPathsForTest();
+    umount(sSmall.c_str());
+    ASSERT_EQ(vBoxes.size(), 1u);
+    EXPECT_TRUE(std::regex_match(vBoxes[0], std::regex("ERR. #003 - Not enough free hard drive "
+                                                       "space\nFree space: [34] MB\nMinimum "
+                                                       "required free space: 2047 MB")))
+        << vBoxes[0];
+    EXPECT_NE(sLog.find("#011 - Free space on write drive"), std::string::npos);
+    EXPECT_EQ(sLog.find("#012"), std::string::npos);
+    EXPECT_EQ(sLog.find("#008"), std::string::npos);
+}
+
+// Every way out runs the shut-down once; the file keeps the link switches. The
+// window runs with its links open, in a namespace of its own.
+TEST_F(MainWindowTest, EveryWayOutShutsDownOnce) {
+    CNetnsRig rig{"mw"};
+    OSTREL_REQUIRE_NETNS(rig);
+    CNetnsScope inA(rig.A().csNamespace);
+    ASSERT_TRUE(inA.Ok());
+    struct Case {
+        const char* pszWay;
+        std::function<void(COstrelDlg*)> exit;
+    } cases[] = {
+        {"Exit button", [](COstrelDlg* w) { ClickButton(w->FindWindow(kIdExit)); }},
+        {"Esc",
+         [](COstrelDlg* w) {
+             w->Tree()->SetFocus();
+             Pump(50);
+             wxUIActionSimulator().Char(WXK_ESCAPE);
+         }},
+        {"menu Exit",
+         [](COstrelDlg* w) {
+             wxCommandEvent event(wxEVT_MENU, kIdMenuExit);
+             w->GetEventHandler()->ProcessEvent(event);
+         }},
+        {"close event", [](COstrelDlg* w) { w->Close(); }},
+        {"close during the shut-down",
+         [](COstrelDlg* w) {
+             w->OnExit();
+             w->Close();
+             w->Close(true);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszWay);
+        settings["bEnabledBACnetIP"] = "1";
+        settings["bEnabledBACnetEth"] = "1";
+        settings["csSelectedDeviceName"] = "rpcap://" + rig.A().csInterface;
+        unlink("Debuglog.txt");
+        Open();
+        ASSERT_NE(window->Engine().m_pCapture, nullptr);
+        c.exit(window);
+        EXPECT_TRUE(PumpUntil([this] { return !window; }, 10000));
+        EXPECT_EQ(CountOf(ReadFile("Debuglog.txt"), "FYI. #008 - System shutting down"), 1);
+        const std::string sSettings = ReadFile("settings.ini");
+        EXPECT_NE(sSettings.find("bEnabledBACnetIP=1"), std::string::npos);
+        EXPECT_NE(sSettings.find("bEnabledBACnetEth=1"), std::string::npos);
+        CKelvaneCom::SetClosing(false);
+    }
+}
+
+TEST_F(MainWindowTest, EnterOnTheTreeDoesNothing) {
+    Open();
+    wxTreeCtrl* pTree = window->Tree();
+    pTree->SetFocus();
+    TreeItem first = Tree().GetChildItem(nullptr);
+    ASSERT_NE(first, nullptr);
+    Tree().SelectItem(first);
+    const uint8_t cNextInvokeID = window->Engine().m_InvokeTable.cNextInvokeID;
+    wxUIActionSimulator().Char(WXK_RETURN);
+    Pump(300);
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(window->IsShutDownStarted());
+    EXPECT_EQ(FindFYIBox(), nullptr);
+    EXPECT_TRUE(vBoxes.empty());
+    EXPECT_EQ(window->Engine().m_InvokeTable.cNextInvokeID, cNextInvokeID);
+}
+
+TEST_F(MainWindowTest, ProgressBarNeverCutsALongerRunShort) {
+    Open();
+    wxGauge* pBar = window->ProgressBar();
+    struct Case {
+        int iPosition;  // of a running 30,000 ms bar
+        bool bRestarted;
+        int iRemainingAfter;
+    } cases[] = {
+        {50, false, 15000},  // 15,000 ms left: the 10,000 ms start leaves it
+        {80, true, 10000},   // 6,000 ms left: restarted with 10,000 ms
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.iPosition);
+        window->StartProgressBar(30000);
+        pBar->SetValue(c.iPosition);
+        window->StartProgressBar(10000);
+        EXPECT_TRUE(pBar->IsShown());
+        EXPECT_EQ(pBar->GetValue(), c.bRestarted ? 0 : c.iPosition);
+        EXPECT_EQ(window->ProgressRemainingMs(), c.iRemainingAfter);
+        window->StopProgressBar();
+        EXPECT_FALSE(pBar->IsShown());
+    }
+
+    // A duration of 0 shows the bar at 0 without stepping.
+    window->StartProgressBar(0);
+    Pump(300);
+    EXPECT_TRUE(pBar->IsShown());
+    EXPECT_EQ(pBar->GetValue(), 0);
+    window->StopProgressBar();
+
+    // A 5000 ms run steps every 50 ms, hides itself after its 100th step and
+    // enables the tree again.
+    window->EnableTree(false);
+    window->StartProgressBar(5000);
+    ASSERT_TRUE(PumpUntil([&] { return !pBar->IsShown(); }, 30000));
+    EXPECT_EQ(window->m_TimerTicks[kTimerProgress], 100);
+    EXPECT_TRUE(window->Tree()->IsEnabled());
+}
+
+// The tree filled through the engine's reports, and what the mouse does on it.
+class MainWindowTreeTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        Open();
+        const uint8_t ip[4] = {198, 51, 100, 7};
+        window->AddDevice(12, 0, 0, ip, nullptr, nullptr, 0);
+        pDevice = window->Engine().m_DeviceList.FindDevice(12, 0, 0);
+        ASSERT_NE(pDevice, nullptr);
+        window->AddProperty(pDevice, nullptr, 77,
+                            "K\xfc"
+                            "che");  // Latin-1
+        element = window->AddElement(pDevice, 0, 3);
+        ASSERT_NE(element, nullptr);
+        pElement = pDevice->vElements.back().get();
+        presentValue = window->AddProperty(pDevice, pElement, 85, "21.500000");
+        ASSERT_NE(presentValue, nullptr);
+        network = Tree().GetParentItem(Tree().GetParentItem(element));
+        Pump(100);
+    }
+
+    TreeItem Find(TreeItem parent, const std::string& sKey) {
+        return window->DeviceTree().FindTreeItem(Tree().GetChildItem(parent), sKey);
+    }
+
+    CBACnetDevice* pDevice = nullptr;
+    CBACnetElement* pElement = nullptr;
+    TreeItem network = nullptr;
+    TreeItem element = nullptr;
+    TreeItem presentValue = nullptr;
+};
+
+TEST_F(MainWindowTreeTest, LatinOneNameShownAndFoundAgain) {
+    TreeItem device = Tree().GetParentItem(element);
+    EXPECT_EQ(window->Tree()->GetItemText(wxTreeItemId(device)),
+              wxString::FromUTF8("Device 12 - Küche"));
+    EXPECT_EQ(Find(network, "Device 12"), device);
+    Tree().SelectItem(device);
+    EXPECT_EQ(window->DeviceTree().GetSelectedDevice(), pDevice);
+}
+
+TEST_F(MainWindowTreeTest, RightClickOffersWhatTheItemTakes) {
+    std::vector<std::string> vOffered;
+    window->m_ShowTreePopup = [&](wxMenu& menu) {
+        for (wxMenuItem* pItem : menu.GetMenuItems()) {
+            vOffered.push_back(pItem->IsSeparator() ? "-"
+                                                    : pItem->GetItemLabelText().ToStdString());
+        }
+    };
+    struct Case {
+        TreeItem item;
+        std::vector<std::string> vExpected;
+    } cases[] = {
+        {network, {"Refresh"}},
+        {element, {"Refresh"}},
+        {presentValue, {"Refresh", "-", "Write", "Add to monitor list"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Tree().GetItemText(c.item));
+        vOffered.clear();
+        ClickAt(window->Tree(), ItemPoint(c.item), wxMOUSE_BTN_RIGHT);
+        ASSERT_TRUE(PumpUntil([&] { return !vOffered.empty(); }));
+        EXPECT_EQ(vOffered, c.vExpected);
+        EXPECT_EQ(Tree().GetSelectedItem(), c.item);
+    }
+}
+
+TEST_F(MainWindowTreeTest, DoubleClickOnANoteOpensItsMessageDespiteItsFlag) {
+    g_Options.HideFYIMessage[338] = true;
+    window->AddFYINote(nullptr, 338);
+    TreeItem note = window->DeviceTree().FindFYINote(nullptr, 338);
+    ASSERT_NE(note, nullptr);
+    CFYIBoxAnswerer answerer(CLockingFYIMessageBox::kOKButtonID);
+    ClickAt(window->Tree(), ItemPoint(note), wxMOUSE_BTN_LEFT, true);
+    ASSERT_TRUE(PumpUntil([&] { return !answerer.m_vSeen.empty(); }));
+    EXPECT_EQ(answerer.m_vSeen, std::vector<int>{338});
+}
+
+// A user's expansion selects and reads its item; the report's expansion of the
+// whole tree does neither.
+TEST_F(MainWindowTreeTest, ExpandAllReadsNothing) {
+    ASSERT_FALSE(window->Tree()->IsExpanded(wxTreeItemId(element)));
+    ASSERT_EQ(Tree().GetSelectedItem(), nullptr);
+    const uint8_t cNextInvokeID = window->Engine().m_InvokeTable.cNextInvokeID;
+    window->ExpandAllItemsInBACnetTree(nullptr);
+    Pump(200);
+    EXPECT_TRUE(window->Tree()->IsExpanded(wxTreeItemId(element)));
+    EXPECT_EQ(Tree().GetSelectedItem(), nullptr);
+    EXPECT_EQ(window->Engine().m_InvokeTable.cNextInvokeID, cNextInvokeID);
+}
+
+// Expanding from the keyboard reads the expanding item, wherever the pointer rests.
+TEST_F(MainWindowTreeTest, KeyboardExpansionSelectsTheExpandingItem) {
+    window->Tree()->Collapse(wxTreeItemId(element));
+    Tree().SelectItem(element);
+    window->Tree()->SetFocus();
+    wxUIActionSimulator sim;
+    sim.MouseMove(window->Tree()->ClientToScreen(ItemPoint(network)));
+    Pump(50);
+    sim.Char(WXK_RIGHT);
+    ASSERT_TRUE(PumpUntil([&] { return window->Tree()->IsExpanded(wxTreeItemId(element)); }));
+    Pump(100);
+    EXPECT_EQ(Tree().GetSelectedItem(), element);
+}
+
+TEST_F(MainWindowTreeTest, AddToMonitorListOnPresentValueAddsANoDataRow) {
+    ClickAt(window->Tree(), ItemPoint(presentValue));
+    Pump(100);
+    ASSERT_EQ(Tree().GetSelectedItem(), presentValue);
+    wxCommandEvent event(wxEVT_MENU, kIdTreeAddToMonitor);
+    window->GetEventHandler()->ProcessEvent(event);
+    CBACnetDevice* pPoint = window->m_MonitorList.m_PointList.FindDevice(12, 0, 0);
+    ASSERT_NE(pPoint, nullptr);
+    ASSERT_EQ(pPoint->vElements.size(), 1u);
+    int iRow = window->m_MonitorList.FindRow(pPoint, pPoint->vElements[0].get());
+    ASSERT_GE(iRow, 0);
+    EXPECT_EQ(window->m_MonitorList.CellText(iRow, 1).rfind("No-Data", 0), 0u);
+}
+
+TEST_F(MainWindowTest, RefreshWithLinksOffShowsItsMessageDespiteTheFlag) {
+    settings["LockingFYIMessageBox_339"] = "1";
+    Open();
+    CFYIBoxAnswerer answerer(CLockingFYIMessageBox::kOKButtonID);
+    ClickButton(window->FindWindow(kIdRefresh));
+    ASSERT_TRUE(PumpUntil([&] { return !answerer.m_vSeen.empty(); }));
+    EXPECT_EQ(answerer.m_vSeen, std::vector<int>{339});
+}
+
+TEST_F(MainWindowTest, UpdatesButtonReportsEachOutcome) {
+    Open();
+    std::vector<std::string> vOpened;
+    SetShellOpenFunction([&](const std::string& csTarget) { vOpened.push_back(csTarget); });
+    CKelvaneCom::SetTimeouts(500, 2000);
+    struct Case {
+        CTestHttpServer::Mode mode;
+        const char* pszReply;
+        int iAnswer;
+        int iText;
+        bool bOpensInstaller;
+    } cases[] = {
+        {CTestHttpServer::Mode::kAnswer, "PASS", IDOK, 211, false},
+        {CTestHttpServer::Mode::kAnswer, "UPDATE", IDYES, 286, true},
+        {CTestHttpServer::Mode::kAnswer, "UPDATE", IDNO, 286, false},
+        {CTestHttpServer::Mode::kRefuse, "", IDOK, 312, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.iText);
+        const std::string sReply = c.pszReply;
+        CTestHttpServer server(c.mode,
+                               [sReply](const RecordedRequest&) { return TestReply{sReply}; });
+        CKelvaneCom::SetHost(server.Url());
+        vBoxes.clear();
+        vOpened.clear();
+        iYesNoAnswer = c.iAnswer;
+        ClickButton(window->FindWindow(kIdUpdates));
+        ASSERT_TRUE(PumpUntil([&] { return !vBoxes.empty(); }, 10000));
+        EXPECT_EQ(vBoxes, std::vector<std::string>{LoadResString(c.iText)});
+        EXPECT_EQ(vOpened.size(), c.bOpensInstaller ? 1u : 0u);
+        if (c.bOpensInstaller) {
+            EXPECT_EQ(vOpened[0], server.Url() + "files/resources/Installer_Ostrel.exe");
+        }
+    }
+}
+
+}  // namespace
