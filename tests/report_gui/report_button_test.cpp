@@ -8,7 +8,9 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/dialog.h>
+#include <wx/evtloop.h>
 #include <wx/image.h>
+#include <wx/log.h>
 #include <wx/timer.h>
 #include <wx/treectrl.h>
 #include <wx/uiaction.h>
@@ -17,6 +19,7 @@
 #include <fstream>
 
 #include "platform/shell_open.h"
+#include "tests/ui/gui_helpers.h"
 #include "ui/fyi_box_ui.h"
 #include "ui/ostrel_dlg_ui.h"
 
@@ -34,6 +37,8 @@ public:
         ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display (run under xvfb-run)";
         wxTheApp->SetAppDisplayName("Ostrel");
         wxTheApp->CallOnInit();
+        wxEventLoopBase::SetActive(new wxGUIEventLoop);
+        delete wxLog::SetActiveTarget(new wxLogStderr);
         wxInitAllImageHandlers();
     }
     void TearDown() override { wxEntryCleanup(); }
@@ -41,25 +46,13 @@ public:
 
 const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
-// Dispatches events until the condition holds or the time is up.
-template <typename F>
-bool PumpUntil(F done, int iMs) {
-    wxStopWatch watch;
-    while (!done() && watch.Time() < iMs) {
-        wxTheApp->ProcessPendingEvents();
-        wxTheApp->Yield(true);
-        wxMilliSleep(5);
-    }
-    return done();
-}
-
 void Click(wxWindow* pWindow) {
     wxUIActionSimulator sim;
     sim.MouseMove(pWindow->GetScreenRect().GetPosition() + wxPoint(8, 8));
     sim.MouseClick();
 }
 
-void SaveScreenshot(wxWindow* pWindow, const std::string& sName) {
+void SaveWindowShot(wxWindow* pWindow, const std::string& sName) {
     const std::string sDir = OSTREL_BINARY_DIR "/screenshots";
     fs::create_directories(sDir);
     wxRect rect = pWindow->GetScreenRect();
@@ -87,7 +80,7 @@ TEST(ReportButton, WritesTheNoDeviceReportAndOpensIt) {
     auto* pFrame = new COstrelDlg(nullptr);
     pFrame->Show();
     ASSERT_TRUE(PumpUntil([&] { return pFrame->m_TimerTicks[kTimerStartUp] > 0; }, 5000));
-    PumpUntil([] { return false; }, 300);
+    Pump(300);
 
     // Confirms the notice with a click on its OK; notes whether the tree was
     // disabled while the command ran.
@@ -103,7 +96,7 @@ TEST(ReportButton, WritesTheNoDeviceReportAndOpensIt) {
             wxWindow* pOK = pBox ? pBox->FindWindow(CLockingFYIMessageBox::kOKButtonID) : nullptr;
             if (pBox && pBox->IsModal() && pOK && pOK->IsShownOnScreen() && !bNoticeSeen) {
                 bNoticeSeen = true;
-                SaveScreenshot(pBox, "report_notice.png");
+                SaveWindowShot(pBox, "report_notice.png");
                 Click(pOK);
             }
         }
@@ -124,9 +117,9 @@ TEST(ReportButton, WritesTheNoDeviceReportAndOpensIt) {
     std::string sIndex((std::istreambuf_iterator<char>(index)), std::istreambuf_iterator<char>());
     EXPECT_NE(sIndex.find("<b>FYI #324:</b> No BACnet devices detected"), std::string::npos);
     EXPECT_TRUE(fs::exists("reports/style.css"));
-    SaveScreenshot(pFrame, "report_done.png");
+    SaveScreenshot("report_done");
 
     SetShellOpenFunction(nullptr);
     pFrame->Close(true);
-    PumpUntil([] { return false; }, 100);
+    Pump(100);
 }
