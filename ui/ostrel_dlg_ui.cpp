@@ -639,7 +639,9 @@ void COstrelDlg::OnAbout() {}
 
 void COstrelDlg::OnMenuWrite() {}
 
-void COstrelDlg::OnMenuReport() { m_ReportCommand.OnMenuReport(m_Engine); }
+void COstrelDlg::OnMenuReport() {
+    m_ReportCommand.OnMenuReport(m_Engine);
+}
 
 void COstrelDlg::CreateMonitorTable() {}
 
