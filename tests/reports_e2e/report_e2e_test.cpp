@@ -39,6 +39,7 @@ TEST_F(ReportE2ETest, ReportsEveryDeviceAndObjectIncludingALateOne) {
                   "objects": [{"type": 1, "instance": 4, "name": "Fan"}]}])");
     iSimDevices = 1;  // the pause after the Who-Is waits for the prompt device only
     OpenLinks();
+    g_Options.GeneralSettingsRefresh_bRefreshDevices = false;
     g_Options.GeneralSettingsRefresh_bRefreshElements = false;
 
     CReportCommand command;
@@ -55,6 +56,35 @@ TEST_F(ReportE2ETest, ReportsEveryDeviceAndObjectIncludingALateOne) {
               std::string::npos);
     if (system("command -v xmllint >/dev/null") == 0) {
         EXPECT_EQ(system("xmllint --noout reports/BACnet.xml"), 0);
+    }
+}
+
+// The window closing, or Clear object list, inside one of the walk's waits on
+// real links: nothing is written, the records go only after the walk.
+TEST_F(ReportE2ETest, ClosingOrClearingDuringTheWalkWritesNothing) {
+    StartSim(R"([{"instance": 1001, "name": "AHU-1", "address": "198.51.100.2",
+                  "objects": [{"type": 0, "instance": 1}, {"type": 0, "instance": 2},
+                              {"type": 0, "instance": 3}]}])");
+    OpenLinks();
+    for (bool bClear : {true, false}) {
+        SCOPED_TRACE(bClear ? "clear object list" : "closing");
+        int iYields = 0;
+        window->m_OnYield = [&] {
+            // Inside the reads of the device's objects.
+            if (++iYields == 6) {
+                if (bClear) {
+                    window->OnClearObjectList();
+                } else {
+                    engine->m_bClosing = true;
+                }
+            }
+        };
+        CReportCommand command;
+        command.OnMenuReport(*engine);
+        EXPECT_GE(iYields, 6);
+        EXPECT_FALSE(fs::exists("reports/index.htm"));
+        EXPECT_TRUE(vOpened.empty());
+        EXPECT_EQ(engine->m_DeviceList.vDevices.empty(), bClear);
     }
 }
 
