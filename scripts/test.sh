@@ -6,6 +6,18 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
+# Only the tests need a browser: headless Chromium renders the report's tree pages.
+browser=()
+for p in chromium chromium-driver; do
+    [ "$(dpkg-query -W -f='${db:Status-Abbrev}' "$p" 2>/dev/null)" = "ii " ] || browser+=("$p")
+done
+if ((${#browser[@]})); then
+    echo "Installing: ${browser[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${browser[@]}"
+fi
+
 jobs=$(nproc)
 status=0
 passed=0

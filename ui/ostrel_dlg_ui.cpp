@@ -677,7 +677,9 @@ void COstrelDlg::OnMenuWrite() {
                     m_pDeviceTree->GetSelectedElement());
 }
 
-void COstrelDlg::OnMenuReport() {}
+void COstrelDlg::OnMenuReport() {
+    m_ReportCommand.OnMenuReport(m_Engine);
+}
 
 void COstrelDlg::CreateMonitorTable() {
     if (m_pMonitorListDlg == nullptr) {

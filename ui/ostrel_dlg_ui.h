@@ -16,6 +16,7 @@
 #include "bacnet/engine.h"
 #include "links/ostrel_engine.h"
 #include "monitor/monitor_list.h"
+#include "reports/report_command.h"
 #include "ui/device_tree.h"
 
 class wxButton;
@@ -138,6 +139,8 @@ public:
 
     CMonitorList m_MonitorList;
     CMonitorListDlg* m_pMonitorListDlg = nullptr;
+    // The Report command's flow; refuses a second Report inside the first.
+    CReportCommand m_ReportCommand;
 
 private:
     void CreateControls();

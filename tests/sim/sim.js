@@ -237,6 +237,7 @@ class Device {
         this.silent = !!cfg.silent;
         this.silentReads = !!cfg.silentReads;
         this.readDelayMs = cfg.readDelayMs || 0;  // ReadProperty answered this late
+        this.iAmDelayMs = cfg.iAmDelayMs || 0;
         this.faults = cfg.faults || [];
         this.objects = new Map();  // "type:instance" -> {type, instance, props: Map id -> JSON value}
         const devProps = deviceProperties(this);
@@ -315,6 +316,15 @@ class Device {
 // ---------------------------------------------------------------------------
 // Answers
 
+// Runs the answer now, or after the device's delay (a device that answers late).
+function answerLater(delayMs, answer) {
+    if (delayMs > 0) {
+        setTimeout(answer, delayMs);
+    } else {
+        answer();
+    }
+}
+
 function newBuffer() {
     return {buffer: Buffer.alloc(1600), offset: E.BVLC_HEADER_LENGTH};
 }
@@ -357,12 +367,15 @@ class Server {
         for (const d of this.devices) {
             if (d.silent) continue;
             if (low !== undefined && high !== undefined && (d.instance < low || d.instance > high)) continue;
-            const buf = newBuffer();
-            npduHeader(buf);
-            apdu.encodeUnconfirmedServiceRequest(buf, E.PduType.UNCONFIRMED_REQUEST, E.UnconfirmedServiceChoice.I_AM);
-            services.IAm.encode(buf, d.instance, d.maxApdu, d.segmentation === 'no' ? 3 : 0, 999);
-            this.client.sendBvlc(null, buf);
+            answerLater(d.iAmDelayMs, () => this.sendIAm(d));
         }
+    }
+    sendIAm(d) {
+        const buf = newBuffer();
+        npduHeader(buf);
+        apdu.encodeUnconfirmedServiceRequest(buf, E.PduType.UNCONFIRMED_REQUEST, E.UnconfirmedServiceChoice.I_AM);
+        services.IAm.encode(buf, d.instance, d.maxApdu, d.segmentation === 'no' ? 3 : 0, 999);
+        this.client.sendBvlc(null, buf);
     }
     reply(content, device, encodeApdu) {
         const buf = newBuffer();

@@ -1,0 +1,161 @@
+// The frame every report page shares, the clean-up of the folder and the
+// sequence of the report's files.
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "core/strings.h"
+#include "platform/shell_open.h"
+#include "reports/report_file.h"
+#include "reports/reports.h"
+
+namespace {
+
+constexpr int kStringProduct = 116;
+constexpr int kStringReport = 117;
+constexpr int kStringCreatedWith = 905;
+constexpr int kStringLastUpdated = 209;
+constexpr int kStringReportLink = 904;
+constexpr int kStringRemoveFailed = 945;
+constexpr const char* kVersion = "1.03";
+
+std::string FormatText(const char* format, const char* a, const char* b) {
+    int iLength = snprintf(nullptr, 0, format, a, b);
+    std::string out(iLength > 0 ? iLength : 0, '\0');
+    snprintf(out.data(), out.size() + 1, format, a, b);
+    return out;
+}
+
+std::string CurrentDirectory() {
+    std::unique_ptr<char, decltype(&free)> cwd(getcwd(nullptr, 0), &free);
+    return cwd ? std::string(cwd.get()) : std::string();
+}
+
+}  // namespace
+
+bool IsReportFileName(const std::string& sName) {
+    static const char* const kNames[] = {"index.htm",
+                                         "tree.htm",
+                                         "opentree.htm",
+                                         "device_list.htm",
+                                         "BACnet.xml",
+                                         "static_devicelist.htm",
+                                         "static_pointslist.htm"};
+    for (const char* name : kNames) {
+        if (sName == name) {
+            return true;
+        }
+    }
+    const std::string prefix = "device_id";
+    const std::string suffix = ".htm";
+    if (sName.size() <= prefix.size() + suffix.size() || sName.compare(0, prefix.size(), prefix) ||
+        sName.compare(sName.size() - suffix.size(), suffix.size(), suffix)) {
+        return false;
+    }
+    for (size_t i = prefix.size(); i < sName.size() - suffix.size(); i++) {
+        if (sName[i] < '0' || sName[i] > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ClearReportsFolder(std::string* pFileError) {
+    int iDir = open(kReportsFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (iDir < 0) {
+        return true;
+    }
+    DIR* pDir = fdopendir(iDir);
+    if (pDir == nullptr) {
+        close(iDir);
+        return true;
+    }
+    bool bOk = true;
+    while (struct dirent* pEntry = readdir(pDir)) {
+        std::string sName = pEntry->d_name;
+        if (!IsReportFileName(sName)) {
+            continue;
+        }
+        // unlinkat removes a symbolic link itself; a folder of a report's name
+        // is an error, as is any entry that cannot go.
+        if (unlinkat(iDir, sName.c_str(), 0) != 0) {
+            if (pFileError) {
+                const std::string sPath = CurrentDirectory() + "/" + kReportsFolder + sName;
+                *pFileError = FormatText(LoadResString(kStringRemoveFailed).c_str(), sPath.c_str(),
+                                         strerror(errno));
+            }
+            bOk = false;
+            break;
+        }
+    }
+    closedir(pDir);
+    return bOk;
+}
+
+bool WriteReportHeader(const std::string& sFile, const std::string& sTitle) {
+    CReportFile file;
+    if (!file.Create(sFile)) {
+        return false;
+    }
+    const std::string sProduct = LoadResString(kStringProduct);
+    file.Printf(
+        "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+        "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\n");
+    file.Printf("<html>\n");
+    file.Printf("<head>\n");
+    file.Printf("<title>%s - %s - %s</title>\n", sProduct.c_str(),
+                LoadResString(kStringReport).c_str(), sTitle.c_str());
+    file.Printf("<link rel=\"StyleSheet\" href=\"style.css\" type=\"text/css\" />\n");
+    file.Printf("<script type=\"text/javascript\" src=\"mktree.js\"></script>\n");
+    file.Printf("</head>\n");
+    file.Printf("<body>\n");
+    const time_t tNow = ReportNow();
+    file.Printf("<h1>%s</h1>\n", sProduct.c_str());
+    file.Printf("<p>%s%s %s%c%c</a><br />\n", LoadResString(kStringReportLink).c_str(),
+                sProduct.c_str(), kVersion, 'g', 'U');
+    file.Printf("\n");
+    file.Printf("    <div class=\"report_notes\"><b>%s:</b> <i>%s %s%c%c</i></div>\n",
+                LoadResString(kStringCreatedWith).c_str(), sProduct.c_str(), kVersion, 'g', 'U');
+    file.Printf("    <div class=\"report_notes\"><b>%s:</b> <i>%s </i></div>\n",
+                LoadResString(kStringLastUpdated).c_str(), ReportDate(tNow).c_str());
+    file.Printf("</p>\n");
+    return file.Close();
+}
+
+bool WriteReportFooter(const std::string& sFile) {
+    CReportFile file;
+    if (!file.Append(sFile)) {
+        return false;
+    }
+    file.Printf("<div class=\"footer\">&nbsp;</div>");
+    file.Printf("</body>\n");
+    return file.Close();
+}
+
+bool CreateReports(const CBACnetDeviceList* pList, std::string* pFileError) {
+    if (!ClearReportsFolder(pFileError)) {
+        return false;
+    }
+    const std::string folder = kReportsFolder;
+    if (!WriteIndexPage(folder + "index.htm", pList) ||
+        !WriteTreePage(folder + "tree.htm", pList, false) ||
+        !WriteTreePage(folder + "opentree.htm", pList, true) ||
+        !WriteDeviceListPage(folder + "device_list.htm", pList) ||
+        !WriteXmlReport(folder + "BACnet.xml", pList) ||
+        !WriteStaticDeviceList(folder + "static_devicelist.htm", pList) ||
+        !WriteStaticPointsList(folder + "static_pointslist.htm", pList)) {
+        return false;
+    }
+    const std::string sDirectory = CurrentDirectory();
+    if (sDirectory.empty()) {
+        return false;
+    }
+    ShellOpen(sDirectory + "/" + folder + "index.htm");
+    return true;
+}
