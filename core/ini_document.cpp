@@ -1,14 +1,10 @@
 #include "core/ini_document.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstdio>
-#include <fstream>
+
+#include "core/file_replace.h"
 
 namespace {
 
@@ -57,86 +53,95 @@ std::string FormatInt(int value) {
     return std::string(text, result.ptr);
 }
 
-bool WriteAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t written = write(fd, data.data() + done, data.size() - done);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        done += static_cast<size_t>(written);
-    }
-    return true;
-}
-
-std::string DirectoryOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 }  // namespace
 
 CIniDocument::CIniDocument(std::string path) : m_path(std::move(path)) {}
 
+bool CIniDocument::Fail(std::string reason, int line) {
+    m_loadFailure = std::move(reason);
+    m_loadFailureLine = line;
+    return false;
+}
+
 bool CIniDocument::Load() {
-    std::ifstream file(m_path, std::ios::binary);
-    if (!file.is_open()) {
-        return false;
+    m_bNoFile = false;
+    std::string content;
+    std::string reason;
+    if (!ReadRegularFile(m_path, kIniMaxFileSize, &content, &reason, &m_bNoFile)) {
+        return Fail("the file " + reason, 0);
+    }
+    return LoadText(content);
+}
+
+bool CIniDocument::LoadText(std::string_view text) {
+    m_loadFailure.clear();
+    m_loadFailureLine = 0;
+    if (text.size() > kIniMaxFileSize) {
+        return Fail("the file is larger than " + std::to_string(kIniMaxFileSize) + " octets", 0);
     }
     std::string currentSection;
-    std::string line;
-    while (std::getline(file, line)) {
+    int lineNumber = 0;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        ++lineNumber;
         if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
+            line.remove_suffix(1);
         }
         if (line.empty()) {
             continue;
         }
+        if (line.size() > kIniMaxLineLength) {
+            return Fail("line " + std::to_string(lineNumber) + " is longer than " +
+                            std::to_string(kIniMaxLineLength) + " characters",
+                        lineNumber);
+        }
         if (!IsPrintableAscii(line[0])) {
             printf("Failing on char %d\n", static_cast<int>(static_cast<signed char>(line[0])));
             fflush(stdout);
-            return false;
+            return Fail("line " + std::to_string(lineNumber) +
+                            " begins with a character that is not printable (code " +
+                            std::to_string(static_cast<unsigned char>(line[0])) + ")",
+                        lineNumber);
         }
         size_t mark = line.find_first_of(";#[=");
-        if (mark == std::string::npos) {
+        if (mark == std::string_view::npos) {
             continue;
         }
         switch (line[mark]) {
             case '[': {
                 size_t close = line.rfind(']');
-                if (close != std::string::npos && close > mark) {
-                    currentSection = line.substr(mark + 1, close - mark - 1);
+                if (close != std::string_view::npos && close > mark) {
+                    currentSection = std::string(line.substr(mark + 1, close - mark - 1));
                     AddSection(currentSection);
                 }
                 break;
             }
             case '=':
-                SetString(currentSection, line.substr(0, mark), line.substr(mark + 1));
+                SetString(currentSection, std::string(line.substr(0, mark)),
+                          std::string(line.substr(mark + 1)));
                 break;
             default:  // ';' or '#'
                 if (m_sections.empty()) {
-                    AddHeaderComment(line.substr(mark + 1));
+                    AddHeaderComment(std::string(line.substr(mark + 1)));
                 } else {
-                    AddSectionComment(currentSection, line.substr(mark + 1));
+                    AddSectionComment(currentSection, std::string(line.substr(mark + 1)));
                 }
                 break;
         }
     }
-    if (file.bad()) {
-        return false;
+    if (m_sections.empty()) {
+        return Fail("the file holds no section", 0);
     }
-    return !m_sections.empty();
+    return true;
 }
 
-// The document is written to a temporary file next to the target, flushed to
-// disk and renamed over the target, so a failed save leaves the old file whole.
-bool CIniDocument::Save() {
+std::string CIniDocument::Text() const {
     std::string text;
     for (const std::string& comment : m_headerComments) {
         text += ";" + comment + "\r\n";
@@ -155,58 +160,41 @@ bool CIniDocument::Save() {
         }
         text += "\r\n";
     }
-
-    const std::string tempPath = m_path + ".tmp";
-    int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        return false;
-    }
-    struct stat existing {};
-    if (stat(m_path.c_str(), &existing) == 0) {
-        fchmod(fd, existing.st_mode & 07777);  // keep the old file's permissions
-    }
-    bool written = WriteAll(fd, text) && fsync(fd) == 0;
-    written = close(fd) == 0 && written;
-    if (!written || rename(tempPath.c_str(), m_path.c_str()) != 0) {
-        unlink(tempPath.c_str());
-        return false;
-    }
-    int dir = open(DirectoryOf(m_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
-    return true;
+    return text;
 }
 
+bool CIniDocument::Save() {
+    m_saveFailure.clear();
+    return ReplaceFileContents(m_path, Text(), &m_saveFailure);
+}
+
+// Lookups go through indexes of folded names, built as sections and entries
+// are added; each index keeps the first of several equal names.
 int CIniDocument::FindSection(const std::string& section) const {
-    const std::string wanted = NormalizeName(section);
-    for (size_t i = 0; i < m_sectionNames.size(); ++i) {
-        if (NormalizeName(m_sectionNames[i]) == wanted) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
+    auto found = m_sectionIndex.find(NormalizeName(section));
+    return found == m_sectionIndex.end() ? -1 : found->second;
 }
 
 int CIniDocument::FindEntry(int sectionIndex, const std::string& entry) const {
     if (sectionIndex < 0 || static_cast<size_t>(sectionIndex) >= m_sections.size()) {
         return -1;
     }
-    const std::string wanted = NormalizeName(entry);
-    const std::vector<std::string>& names = m_sections[sectionIndex].names;
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (NormalizeName(names[i]) == wanted) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
+    const IniSection& target = m_sections[sectionIndex];
+    auto found = target.index.find(NormalizeName(entry));
+    return found == target.index.end() ? -1 : found->second;
+}
+
+int CIniDocument::EntryCount(const std::string& section) const {
+    int sectionIndex = FindSection(section);
+    return sectionIndex < 0 ? 0 : static_cast<int>(m_sections[sectionIndex].names.size());
 }
 
 int CIniDocument::AddSection(const std::string& section) {
     m_sections.emplace_back();
     m_sectionNames.push_back(section);
-    return static_cast<int>(m_sections.size()) - 1;
+    const int index = static_cast<int>(m_sections.size()) - 1;
+    m_sectionIndex.emplace(NormalizeName(section), index);  // the first one stays
+    return index;
 }
 
 bool CIniDocument::SetString(const std::string& section, const std::string& entry,
@@ -218,6 +206,7 @@ bool CIniDocument::SetString(const std::string& section, const std::string& entr
     IniSection& target = m_sections[sectionIndex];
     int entryIndex = FindEntry(sectionIndex, entry);
     if (entryIndex < 0) {
+        target.index.emplace(NormalizeName(entry), static_cast<int>(target.names.size()));
         target.names.push_back(entry);
         target.values.push_back(value);
     } else {

@@ -2,14 +2,23 @@
 // ordered entries. Names compare without regard to ASCII letter case.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct IniSection {
     std::vector<std::string> names;
     std::vector<std::string> values;
     std::vector<std::string> comments;
+    // Folded entry name -> index of the first entry of that name.
+    std::unordered_map<std::string, int> index;
 };
+
+// Files above this size, and lines above this length, are not read.
+constexpr size_t kIniMaxFileSize = 1024 * 1024;
+constexpr size_t kIniMaxLineLength = 4096;
 
 class CIniDocument {
 public:
@@ -18,11 +27,24 @@ public:
 
     // Appends the file's comments, sections and entries; true when the file was
     // read to its end and holds a section. A line beginning with a character
-    // that is not printable ASCII ends the load with false.
+    // that is not printable ASCII ends the load with false. Only a regular file
+    // of at most kIniMaxFileSize octets is read.
     bool Load();
-    // Writes the whole document with CR LF line ends through "<path>.tmp", which
-    // then replaces the file; false (and the old file untouched) on failure.
+    // The same rules on a text in memory; no file is touched.
+    bool LoadText(std::string_view text);
+    // Why the last Load returned false ("" after a successful load), and the
+    // 1-based number of the line that stopped it (0 when no line did).
+    const std::string& LoadFailure() const { return m_loadFailure; }
+    int LoadFailureLine() const { return m_loadFailureLine; }
+    // True when the last Load found no file at the path at all.
+    bool LoadFoundNoFile() const { return m_bNoFile; }
+
+    // Writes the whole document with CR LF line ends (ReplaceFileContents);
+    // false, with SaveFailure() saying why, when it could not be written.
     bool Save();
+    const std::string& SaveFailure() const { return m_saveFailure; }
+    // The document as Save writes it.
+    std::string Text() const;
 
     int FindSection(const std::string& section) const;
     int FindEntry(int sectionIndex, const std::string& entry) const;
@@ -37,15 +59,25 @@ public:
     // signed 32-bit range is clamped to INT_MIN or INT_MAX.
     int GetInt(const std::string& section, const std::string& entry, int defaultValue) const;
     bool GetBool(const std::string& section, const std::string& entry, bool defaultValue) const;
+    // Number of entries of the first section of that name (0 when there is none).
+    int EntryCount(const std::string& section) const;
 
     void AddHeaderComment(const std::string& text);
     bool AddSectionComment(const std::string& section, const std::string& text);
     std::string NormalizeName(const std::string& name) const;
 
 private:
+    bool Fail(std::string reason, int line);
+
     bool m_bCaseFolding = true;
     std::string m_path;
     std::vector<IniSection> m_sections;
     std::vector<std::string> m_sectionNames;
     std::vector<std::string> m_headerComments;
+    // Folded section name -> index of the first section of that name.
+    std::unordered_map<std::string, int> m_sectionIndex;
+    std::string m_loadFailure;
+    int m_loadFailureLine = 0;
+    bool m_bNoFile = false;
+    std::string m_saveFailure;
 };

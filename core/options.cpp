@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/file_replace.h"
 #include "core/ini_document.h"
 #include "core/logging.h"
 
@@ -11,7 +12,23 @@ COptions g_Options;
 namespace {
 
 const char kSettingsFile[] = "settings.ini";
+const char kSettingsBackup[] = "settings.ini.bak";
 const char kSection[] = "Ostrel";
+
+// Numbers the settings pages take only within a range; the file gets the same.
+struct RangedKey {
+    const char* key;
+    int32_t COptions::*field;
+    int32_t iMin;
+    int32_t iMax;
+    int32_t iDefault;
+};
+constexpr RangedKey kRangedKeys[] = {
+    {"bacnet_port", &COptions::bacnet_port, 1, 65535, 47808},
+    {"AutoUpdateTime", &COptions::lAutoUpdateTime, 0, 2147483647, 3600000},
+    {"iPollDelay", &COptions::iPollDelay, 0, 2000, 100},
+    {"iWritePriorty", &COptions::iWritePriorty, 1, 16, 8},
+};
 
 // The twelve MS/TP timing settings, in the order of the file.
 struct TimingKey {
@@ -124,9 +141,23 @@ bool COptions::Load() {
     MSTP_Tusage_timeout = 100;
     MSTP_Tresend_poll_for_master_timeout = 1000;
 
+    m_sLoadFailure.clear();
+    m_iLoadFailureLine = 0;
+    m_bKeepUnreadFile = false;
     CIniDocument ini(kSettingsFile);
     if (!ini.Load()) {
+        if (!ini.LoadFoundNoFile()) {
+            m_sLoadFailure = ini.LoadFailure();
+            m_iLoadFailureLine = ini.LoadFailureLine();
+            m_bKeepUnreadFile = true;
+            WriteDebugLog("%s not read: %s", kSettingsFile, m_sLoadFailure.c_str());
+        }
         return false;
+    }
+    if (ini.EntryCount(kSection) == 0) {
+        // Nothing was taken from the file (say, CR-only line ends): keep it.
+        m_bKeepUnreadFile = true;
+        WriteDebugLog("%s holds no setting in the section %s", kSettingsFile, kSection);
     }
     auto readBool = [&](const char* key, bool& field) {
         field = ini.GetBool(kSection, key, field);
@@ -175,6 +206,14 @@ bool COptions::Load() {
     }
     for (int i = 0; i < kFYIMessageCount; ++i) {
         HideFYIMessage[i] = ini.GetBool(kSection, NumberedKey("LockingFYIMessageBox_", i), false);
+    }
+    for (const RangedKey& ranged : kRangedKeys) {
+        int32_t& field = this->*ranged.field;
+        if (field < ranged.iMin || field > ranged.iMax) {
+            WriteDebugLog("%s: %s=%d is outside %d to %d; %d is used", kSettingsFile, ranged.key,
+                          field, ranged.iMin, ranged.iMax, ranged.iDefault);
+            field = ranged.iDefault;
+        }
     }
     csSelectedDeviceName = ini.GetString(kSection, "csSelectedDeviceName", "");
     MSTP_mac_address = ParseStationAddress(ini.GetString(kSection, "MSTP_mac_address", ""));
@@ -239,7 +278,24 @@ bool COptions::Save() {
     }
 
     Dump();
-    return ini.Save();
+    if (m_bKeepUnreadFile) {
+        std::string reason;
+        if (!KeepBackupCopy(kSettingsFile, kSettingsBackup, &reason)) {
+            WriteLog(
+                "%s not saved: it could not be read, and no copy of it could be kept as %s "
+                "(%s)",
+                kSettingsFile, kSettingsBackup, reason.c_str());
+            return false;
+        }
+        m_bKeepUnreadFile = false;
+        WriteLog("%s could not be read; the old file is kept as %s", kSettingsFile,
+                 kSettingsBackup);
+    }
+    if (!ini.Save()) {
+        WriteLog("%s not saved: %s", kSettingsFile, ini.SaveFailure().c_str());
+        return false;
+    }
+    return true;
 }
 
 void COptions::Dump() {
