@@ -184,6 +184,11 @@ int CIniDocument::FindEntry(int sectionIndex, const std::string& entry) const {
     return found == target.index.end() ? -1 : found->second;
 }
 
+const IniSection* CIniDocument::GetSection(const std::string& section) const {
+    int sectionIndex = FindSection(section);
+    return sectionIndex < 0 ? nullptr : &m_sections[sectionIndex];
+}
+
 int CIniDocument::EntryCount(const std::string& section) const {
     int sectionIndex = FindSection(section);
     return sectionIndex < 0 ? 0 : static_cast<int>(m_sections[sectionIndex].names.size());

@@ -59,6 +59,8 @@ public:
     // signed 32-bit range is clamped to INT_MIN or INT_MAX.
     int GetInt(const std::string& section, const std::string& entry, int defaultValue) const;
     bool GetBool(const std::string& section, const std::string& entry, bool defaultValue) const;
+    // The first section of that name, or nullptr.
+    const IniSection* GetSection(const std::string& section) const;
     // Number of entries of the first section of that name (0 when there is none).
     int EntryCount(const std::string& section) const;
 

@@ -56,6 +56,33 @@ std::string NumberedKey(const char* prefix, int number) {
     return key;
 }
 
+// The number of a flag key "<prefix>%03d" (prefix compared without letter
+// case): true for the prefix followed by exactly three digits.
+bool FlagNumber(const std::string& name, const char* prefix, int* pNumber) {
+    const size_t length = strlen(prefix);
+    if (name.size() != length + 3) {
+        return false;
+    }
+    for (size_t i = 0; i < length; ++i) {
+        char c = name[i];
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+        if (c != prefix[i]) {
+            return false;
+        }
+    }
+    int number = 0;
+    for (size_t i = length; i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9') {
+            return false;
+        }
+        number = number * 10 + (name[i] - '0');
+    }
+    *pNumber = number;
+    return true;
+}
+
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
@@ -93,6 +120,35 @@ void DumpValue(const char* label, int value) {
 }  // namespace
 
 bool COptions::Load() {
+    SetDefaults();
+    m_sLoadFailure.clear();
+    m_iLoadFailureLine = 0;
+    m_bKeepUnreadFile = false;
+    CIniDocument ini(kSettingsFile);
+    if (!ini.Load()) {
+        if (!ini.LoadFoundNoFile()) {
+            m_sLoadFailure = ini.LoadFailure();
+            m_iLoadFailureLine = ini.LoadFailureLine();
+            m_bKeepUnreadFile = true;
+            WriteDebugLog("%s not read: %s", kSettingsFile, m_sLoadFailure.c_str());
+        }
+        return false;
+    }
+    ReadFrom(ini);
+    return true;
+}
+
+bool COptions::LoadText(std::string_view text) {
+    SetDefaults();
+    CIniDocument ini(kSettingsFile);
+    if (!ini.LoadText(text)) {
+        return false;
+    }
+    ReadFrom(ini);
+    return true;
+}
+
+void COptions::SetDefaults() {
     Debug = true;
     PacketDebug = false;
     bacnet_port = 47808;
@@ -140,20 +196,9 @@ bool COptions::Load() {
     MSTP_Tturnaround = 50;
     MSTP_Tusage_timeout = 100;
     MSTP_Tresend_poll_for_master_timeout = 1000;
+}
 
-    m_sLoadFailure.clear();
-    m_iLoadFailureLine = 0;
-    m_bKeepUnreadFile = false;
-    CIniDocument ini(kSettingsFile);
-    if (!ini.Load()) {
-        if (!ini.LoadFoundNoFile()) {
-            m_sLoadFailure = ini.LoadFailure();
-            m_iLoadFailureLine = ini.LoadFailureLine();
-            m_bKeepUnreadFile = true;
-            WriteDebugLog("%s not read: %s", kSettingsFile, m_sLoadFailure.c_str());
-        }
-        return false;
-    }
+void COptions::ReadFrom(const CIniDocument& ini) {
     if (ini.EntryCount(kSection) == 0) {
         // Nothing was taken from the file (say, CR-only line ends): keep it.
         m_bKeepUnreadFile = true;
@@ -200,12 +245,17 @@ bool COptions::Load() {
         readInt(timing.key, this->*timing.field);
     }
 
-    for (int i = 0; i < kPropertyTypeCount; ++i) {
-        EnabledPropertyTypes[i] =
-            ini.GetBool(kSection, NumberedKey("EnabledPropertyTypes_", i), false);
-    }
-    for (int i = 0; i < kFYIMessageCount; ++i) {
-        HideFYIMessage[i] = ini.GetBool(kSection, NumberedKey("LockingFYIMessageBox_", i), false);
+    // The flag keys that are there, found in one pass over the section's
+    // entries instead of 1170 lookups; a missing flag stays 0.
+    if (const IniSection* section = ini.GetSection(kSection)) {
+        for (const std::string& name : section->names) {
+            int number = -1;
+            if (FlagNumber(name, "enabledpropertytypes_", &number) && number < kPropertyTypeCount) {
+                EnabledPropertyTypes[number] = ini.GetBool(kSection, name, false);
+            } else if (FlagNumber(name, "lockingfyimessagebox_", &number)) {
+                HideFYIMessage[number] = ini.GetBool(kSection, name, false);
+            }
+        }
     }
     for (const RangedKey& ranged : kRangedKeys) {
         int32_t& field = this->*ranged.field;
@@ -219,11 +269,9 @@ bool COptions::Load() {
     MSTP_mac_address = ParseStationAddress(ini.GetString(kSection, "MSTP_mac_address", ""));
 
     Dump();
-    return true;
 }
 
-bool COptions::Save() {
-    CIniDocument ini(kSettingsFile);
+void COptions::WriteTo(CIniDocument& ini) const {
     auto setBool = [&](const char* key, bool value) { ini.SetBool(kSection, key, value); };
     auto setInt = [&](const char* key, int32_t value) { ini.SetInt(kSection, key, value); };
 
@@ -276,7 +324,17 @@ bool COptions::Save() {
             setBool(NumberedKey("LockingFYIMessageBox_", i).c_str(), true);
         }
     }
+}
 
+std::string COptions::SettingsText() const {
+    CIniDocument ini(kSettingsFile);
+    WriteTo(ini);
+    return ini.Text();
+}
+
+bool COptions::Save() {
+    CIniDocument ini(kSettingsFile);
+    WriteTo(ini);
     Dump();
     if (m_bKeepUnreadFile) {
         std::string reason;

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+class CIniDocument;
 
 constexpr int kPropertyTypeCount = 170;
 constexpr int kFYIMessageCount = 1000;
@@ -17,6 +20,9 @@ public:
     // settings.ini.bak (once); a failed save is logged.
     bool Save();
     void Dump();
+    // Load and the file Save writes, on texts in memory (no file is touched).
+    bool LoadText(std::string_view text);
+    std::string SettingsText() const;
 
     // Why the last Load did not read settings.ini ("" when it did or when there
     // was none), and the 1-based line that stopped it (0 when no line did).
@@ -75,6 +81,10 @@ public:
     int32_t MSTP_Tresend_poll_for_master_timeout = 0;
 
 private:
+    void SetDefaults();
+    void ReadFrom(const CIniDocument& ini);
+    void WriteTo(CIniDocument& ini) const;
+
     std::string m_sLoadFailure;
     int m_iLoadFailureLine = 0;
     bool m_bKeepUnreadFile = false;  // the next save first keeps settings.ini.bak
