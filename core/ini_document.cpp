@@ -55,6 +55,34 @@ std::string FormatInt(int value) {
 
 }  // namespace
 
+namespace {
+
+char FoldAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+}  // namespace
+
+size_t IniNameHash::operator()(std::string_view name) const {
+    size_t hash = 14695981039346656037ull;  // FNV-1a over the folded characters
+    for (char c : name) {
+        hash = (hash ^ static_cast<unsigned char>(FoldAscii(c))) * 1099511628211ull;
+    }
+    return hash;
+}
+
+bool IniNameEqual::operator()(std::string_view a, std::string_view b) const {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (FoldAscii(a[i]) != FoldAscii(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 CIniDocument::CIniDocument(std::string path) : m_path(std::move(path)) {}
 
 bool CIniDocument::Fail(std::string reason, int line) {
@@ -171,7 +199,7 @@ bool CIniDocument::Save() {
 // Lookups go through indexes of folded names, built as sections and entries
 // are added; each index keeps the first of several equal names.
 int CIniDocument::FindSection(const std::string& section) const {
-    auto found = m_sectionIndex.find(NormalizeName(section));
+    auto found = m_sectionIndex.find(std::string_view(section));
     return found == m_sectionIndex.end() ? -1 : found->second;
 }
 
@@ -180,8 +208,18 @@ int CIniDocument::FindEntry(int sectionIndex, const std::string& entry) const {
         return -1;
     }
     const IniSection& target = m_sections[sectionIndex];
-    auto found = target.index.find(NormalizeName(entry));
+    auto found = target.index.find(std::string_view(entry));
     return found == target.index.end() ? -1 : found->second;
+}
+
+const std::string* CIniDocument::FindValue(std::string_view section, std::string_view entry) const {
+    auto sectionFound = m_sectionIndex.find(section);
+    if (sectionFound == m_sectionIndex.end()) {
+        return nullptr;
+    }
+    const IniSection& target = m_sections[sectionFound->second];
+    auto found = target.index.find(entry);
+    return found == target.index.end() ? nullptr : &target.values[found->second];
 }
 
 const IniSection* CIniDocument::GetSection(const std::string& section) const {
@@ -198,7 +236,7 @@ int CIniDocument::AddSection(const std::string& section) {
     m_sections.emplace_back();
     m_sectionNames.push_back(section);
     const int index = static_cast<int>(m_sections.size()) - 1;
-    m_sectionIndex.emplace(NormalizeName(section), index);  // the first one stays
+    m_sectionIndex.emplace(section, index);  // the first one stays
     return index;
 }
 
@@ -211,7 +249,7 @@ bool CIniDocument::SetString(const std::string& section, const std::string& entr
     IniSection& target = m_sections[sectionIndex];
     int entryIndex = FindEntry(sectionIndex, entry);
     if (entryIndex < 0) {
-        target.index.emplace(NormalizeName(entry), static_cast<int>(target.names.size()));
+        target.index.emplace(entry, static_cast<int>(target.names.size()));
         target.names.push_back(entry);
         target.values.push_back(value);
     } else {
@@ -230,17 +268,15 @@ bool CIniDocument::SetBool(const std::string& section, const std::string& entry,
 
 std::string CIniDocument::GetString(const std::string& section, const std::string& entry,
                                     const std::string& defaultValue) const {
-    int sectionIndex = FindSection(section);
-    int entryIndex = FindEntry(sectionIndex, entry);
-    if (entryIndex < 0) {
-        return defaultValue;
-    }
-    return m_sections[sectionIndex].values[entryIndex];
+    const std::string* value = FindValue(section, entry);
+    return value == nullptr ? defaultValue : *value;
 }
 
+// The default printed with "%d" and read back is the default itself.
 int CIniDocument::GetInt(const std::string& section, const std::string& entry,
                          int defaultValue) const {
-    return ParseDecimal(GetString(section, entry, FormatInt(defaultValue)));
+    const std::string* value = FindValue(section, entry);
+    return value == nullptr ? defaultValue : ParseDecimal(*value);
 }
 
 bool CIniDocument::GetBool(const std::string& section, const std::string& entry,

@@ -8,12 +8,24 @@
 #include <unordered_map>
 #include <vector>
 
+// Hash and equality of names without regard to ASCII letter case, for lookups
+// by any string type without building a folded copy.
+struct IniNameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const;
+};
+struct IniNameEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+};
+// Name -> index of the first section or entry of that name.
+using IniNameIndex = std::unordered_map<std::string, int, IniNameHash, IniNameEqual>;
+
 struct IniSection {
     std::vector<std::string> names;
     std::vector<std::string> values;
     std::vector<std::string> comments;
-    // Folded entry name -> index of the first entry of that name.
-    std::unordered_map<std::string, int> index;
+    IniNameIndex index;
 };
 
 // Files above this size, and lines above this length, are not read.
@@ -70,14 +82,15 @@ public:
 
 private:
     bool Fail(std::string reason, int line);
+    // The value of the entry, or nullptr when the section or the entry is missing.
+    const std::string* FindValue(std::string_view section, std::string_view entry) const;
 
     bool m_bCaseFolding = true;
     std::string m_path;
     std::vector<IniSection> m_sections;
     std::vector<std::string> m_sectionNames;
     std::vector<std::string> m_headerComments;
-    // Folded section name -> index of the first section of that name.
-    std::unordered_map<std::string, int> m_sectionIndex;
+    IniNameIndex m_sectionIndex;
     std::string m_loadFailure;
     int m_loadFailureLine = 0;
     bool m_bNoFile = false;

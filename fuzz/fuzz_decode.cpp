@@ -1,4 +1,5 @@
 // fuzz-libs: ostrel_bacnet
+// fuzz-dicts: bacnet_apdu
 // The value decoder and the tag and identifier readers on arbitrary octets: the
 // first octet is the property identifier, the rest a run of property values.
 #include <cstddef>
@@ -10,9 +11,11 @@
 #include "bacnet/request_encoding.h"
 #include "bacnet/tag_decoding.h"
 #include "core/logging.h"
+#include "fuzz/quiet_logs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    g_bDebugLogEnabled = false;
+    static const bool quiet = QuietLogs();
+    (void)quiet;
     if (size < 1 || size > 4096) {
         return 0;
     }

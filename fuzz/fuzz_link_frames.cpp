@@ -1,13 +1,17 @@
 // fuzz-libs: ostrel_links
+// fuzz-dicts: bacnet_links bacnet_apdu
 // Arbitrary captured frames: the parser must stay inside the captured octets and
 // hand on an NPDU that lies within them.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
+#include "fuzz/quiet_logs.h"
 #include "links/link_frames.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool quiet = QuietLogs();
+    (void)quiet;
     if (size < 2)
         return 0;
     const bool bIP = data[0] & 1;

@@ -1,4 +1,5 @@
 // fuzz-libs: ostrel_uilogic ostrel_bacnet
+// fuzz-dicts: bacnet_apdu
 // ProcessPacket2 on arbitrary NPDUs, with the device list and the invoke table
 // as a refresh leaves them: every slot names a device (with or without one of
 // its elements) under one of the three request kinds. The first octet picks the
@@ -10,6 +11,7 @@
 #include "bacnet/engine.h"
 #include "core/logging.h"
 #include "core/options.h"
+#include "fuzz/quiet_logs.h"
 #include "ui/tree_window.h"
 
 namespace {
@@ -29,7 +31,8 @@ public:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    g_bDebugLogEnabled = false;
+    static const bool quiet = QuietLogs();
+    (void)quiet;
     if (size < 2 || size > 2048) {
         return 0;
     }
