@@ -57,8 +57,19 @@ std::string FormatInt(int value) {
 
 namespace {
 
-char FoldAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+// Octet -> octet with A-Z as a-z; a table, so that folding costs no branch.
+struct FoldTable {
+    unsigned char fold[256];
+    constexpr FoldTable() : fold() {
+        for (int c = 0; c < 256; ++c) {
+            fold[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        }
+    }
+};
+constexpr FoldTable kFold;
+
+unsigned char FoldAscii(char c) {
+    return kFold.fold[static_cast<unsigned char>(c)];
 }
 
 }  // namespace
@@ -66,7 +77,7 @@ char FoldAscii(char c) {
 size_t IniNameHash::operator()(std::string_view name) const {
     size_t hash = 14695981039346656037ull;  // FNV-1a over the folded characters
     for (char c : name) {
-        hash = (hash ^ static_cast<unsigned char>(FoldAscii(c))) * 1099511628211ull;
+        hash = (hash ^ FoldAscii(c)) * 1099511628211ull;
     }
     return hash;
 }
@@ -82,6 +93,43 @@ bool IniNameEqual::operator()(std::string_view a, std::string_view b) const {
     }
     return true;
 }
+
+namespace {
+
+// Short lists are scanned; a list that grows to this many names gets an index.
+constexpr size_t kIndexThreshold = 16;
+
+// The first of the names equal to name (letter case aside), or -1.
+int FindName(const std::vector<std::string>& names, const IniNameIndex& index,
+             std::string_view name) {
+    if (names.size() < kIndexThreshold) {
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (IniNameEqual()(names[i], name)) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    }
+    auto found = index.find(name);
+    return found == index.end() ? -1 : found->second;
+}
+
+// Takes the name just appended into the index, building the index when the
+// list reaches the threshold; the index keeps the first of equal names.
+void IndexLastName(const std::vector<std::string>& names, IniNameIndex& index) {
+    if (names.size() < kIndexThreshold) {
+        return;
+    }
+    if (names.size() == kIndexThreshold) {
+        for (size_t i = 0; i < names.size(); ++i) {
+            index.emplace(names[i], static_cast<int>(i));
+        }
+        return;
+    }
+    index.emplace(names.back(), static_cast<int>(names.size()) - 1);
+}
+
+}  // namespace
 
 CIniDocument::CIniDocument(std::string path) : m_path(std::move(path)) {}
 
@@ -145,14 +193,13 @@ bool CIniDocument::LoadText(std::string_view text) {
             case '[': {
                 size_t close = line.rfind(']');
                 if (close != std::string_view::npos && close > mark) {
-                    currentSection = std::string(line.substr(mark + 1, close - mark - 1));
+                    currentSection.assign(line.substr(mark + 1, close - mark - 1));
                     AddSection(currentSection);
                 }
                 break;
             }
             case '=':
-                SetString(currentSection, std::string(line.substr(0, mark)),
-                          std::string(line.substr(mark + 1)));
+                SetString(currentSection, line.substr(0, mark), line.substr(mark + 1));
                 break;
             default:  // ';' or '#'
                 if (m_sections.empty()) {
@@ -196,52 +243,49 @@ bool CIniDocument::Save() {
     return ReplaceFileContents(m_path, Text(), &m_saveFailure);
 }
 
-// Lookups go through indexes of folded names, built as sections and entries
-// are added; each index keeps the first of several equal names.
-int CIniDocument::FindSection(const std::string& section) const {
-    auto found = m_sectionIndex.find(std::string_view(section));
-    return found == m_sectionIndex.end() ? -1 : found->second;
+// Lookups scan short lists and go through an index of long ones, so a file of
+// many keys loads in linear time.
+int CIniDocument::FindSection(std::string_view section) const {
+    return FindName(m_sectionNames, m_sectionIndex, section);
 }
 
-int CIniDocument::FindEntry(int sectionIndex, const std::string& entry) const {
+int CIniDocument::FindEntry(int sectionIndex, std::string_view entry) const {
     if (sectionIndex < 0 || static_cast<size_t>(sectionIndex) >= m_sections.size()) {
         return -1;
     }
     const IniSection& target = m_sections[sectionIndex];
-    auto found = target.index.find(std::string_view(entry));
-    return found == target.index.end() ? -1 : found->second;
+    return FindName(target.names, target.index, entry);
 }
 
 const std::string* CIniDocument::FindValue(std::string_view section, std::string_view entry) const {
-    auto sectionFound = m_sectionIndex.find(section);
-    if (sectionFound == m_sectionIndex.end()) {
+    int sectionIndex = FindName(m_sectionNames, m_sectionIndex, section);
+    if (sectionIndex < 0) {
         return nullptr;
     }
-    const IniSection& target = m_sections[sectionFound->second];
-    auto found = target.index.find(entry);
-    return found == target.index.end() ? nullptr : &target.values[found->second];
+    const IniSection& target = m_sections[sectionIndex];
+    int entryIndex = FindName(target.names, target.index, entry);
+    return entryIndex < 0 ? nullptr : &target.values[entryIndex];
 }
 
-const IniSection* CIniDocument::GetSection(const std::string& section) const {
+const IniSection* CIniDocument::GetSection(std::string_view section) const {
     int sectionIndex = FindSection(section);
     return sectionIndex < 0 ? nullptr : &m_sections[sectionIndex];
 }
 
-int CIniDocument::EntryCount(const std::string& section) const {
+int CIniDocument::EntryCount(std::string_view section) const {
     int sectionIndex = FindSection(section);
     return sectionIndex < 0 ? 0 : static_cast<int>(m_sections[sectionIndex].names.size());
 }
 
-int CIniDocument::AddSection(const std::string& section) {
+int CIniDocument::AddSection(std::string_view section) {
     m_sections.emplace_back();
-    m_sectionNames.push_back(section);
-    const int index = static_cast<int>(m_sections.size()) - 1;
-    m_sectionIndex.emplace(section, index);  // the first one stays
-    return index;
+    m_sectionNames.emplace_back(section);
+    IndexLastName(m_sectionNames, m_sectionIndex);
+    return static_cast<int>(m_sections.size()) - 1;
 }
 
-bool CIniDocument::SetString(const std::string& section, const std::string& entry,
-                             const std::string& value) {
+bool CIniDocument::SetString(std::string_view section, std::string_view entry,
+                             std::string_view value) {
     int sectionIndex = FindSection(section);
     if (sectionIndex < 0) {
         sectionIndex = AddSection(section);
@@ -249,37 +293,37 @@ bool CIniDocument::SetString(const std::string& section, const std::string& entr
     IniSection& target = m_sections[sectionIndex];
     int entryIndex = FindEntry(sectionIndex, entry);
     if (entryIndex < 0) {
-        target.index.emplace(entry, static_cast<int>(target.names.size()));
-        target.names.push_back(entry);
-        target.values.push_back(value);
+        target.names.emplace_back(entry);
+        target.values.emplace_back(value);
+        IndexLastName(target.names, target.index);
     } else {
-        target.values[entryIndex] = value;
+        target.values[entryIndex].assign(value);
     }
     return true;
 }
 
-bool CIniDocument::SetInt(const std::string& section, const std::string& entry, int value) {
+bool CIniDocument::SetInt(std::string_view section, std::string_view entry, int value) {
     return SetString(section, entry, FormatInt(value));
 }
 
-bool CIniDocument::SetBool(const std::string& section, const std::string& entry, bool value) {
+bool CIniDocument::SetBool(std::string_view section, std::string_view entry, bool value) {
     return SetInt(section, entry, value ? 1 : 0);
 }
 
-std::string CIniDocument::GetString(const std::string& section, const std::string& entry,
+std::string CIniDocument::GetString(std::string_view section, std::string_view entry,
                                     const std::string& defaultValue) const {
     const std::string* value = FindValue(section, entry);
     return value == nullptr ? defaultValue : *value;
 }
 
 // The default printed with "%d" and read back is the default itself.
-int CIniDocument::GetInt(const std::string& section, const std::string& entry,
+int CIniDocument::GetInt(std::string_view section, std::string_view entry,
                          int defaultValue) const {
     const std::string* value = FindValue(section, entry);
     return value == nullptr ? defaultValue : ParseDecimal(*value);
 }
 
-bool CIniDocument::GetBool(const std::string& section, const std::string& entry,
+bool CIniDocument::GetBool(std::string_view section, std::string_view entry,
                            bool defaultValue) const {
     return GetInt(section, entry, defaultValue ? 1 : 0) != 0;
 }
@@ -288,7 +332,7 @@ void CIniDocument::AddHeaderComment(const std::string& text) {
     m_headerComments.push_back(text);
 }
 
-bool CIniDocument::AddSectionComment(const std::string& section, const std::string& text) {
+bool CIniDocument::AddSectionComment(std::string_view section, const std::string& text) {
     int sectionIndex = FindSection(section);
     if (sectionIndex < 0) {
         return false;

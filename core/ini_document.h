@@ -25,7 +25,7 @@ struct IniSection {
     std::vector<std::string> names;
     std::vector<std::string> values;
     std::vector<std::string> comments;
-    IniNameIndex index;
+    IniNameIndex index;  // built once the section has many entries
 };
 
 // Files above this size, and lines above this length, are not read.
@@ -58,26 +58,26 @@ public:
     // The document as Save writes it.
     std::string Text() const;
 
-    int FindSection(const std::string& section) const;
-    int FindEntry(int sectionIndex, const std::string& entry) const;
-    int AddSection(const std::string& section);
+    int FindSection(std::string_view section) const;
+    int FindEntry(int sectionIndex, std::string_view entry) const;
+    int AddSection(std::string_view section);
 
-    bool SetString(const std::string& section, const std::string& entry, const std::string& value);
-    bool SetInt(const std::string& section, const std::string& entry, int value);
-    bool SetBool(const std::string& section, const std::string& entry, bool value);
-    std::string GetString(const std::string& section, const std::string& entry,
+    bool SetString(std::string_view section, std::string_view entry, std::string_view value);
+    bool SetInt(std::string_view section, std::string_view entry, int value);
+    bool SetBool(std::string_view section, std::string_view entry, bool value);
+    std::string GetString(std::string_view section, std::string_view entry,
                           const std::string& defaultValue) const;
     // Decimal, C locale; a text without digits reads as 0, a number beyond the
     // signed 32-bit range is clamped to INT_MIN or INT_MAX.
-    int GetInt(const std::string& section, const std::string& entry, int defaultValue) const;
-    bool GetBool(const std::string& section, const std::string& entry, bool defaultValue) const;
+    int GetInt(std::string_view section, std::string_view entry, int defaultValue) const;
+    bool GetBool(std::string_view section, std::string_view entry, bool defaultValue) const;
     // The first section of that name, or nullptr.
-    const IniSection* GetSection(const std::string& section) const;
+    const IniSection* GetSection(std::string_view section) const;
     // Number of entries of the first section of that name (0 when there is none).
-    int EntryCount(const std::string& section) const;
+    int EntryCount(std::string_view section) const;
 
     void AddHeaderComment(const std::string& text);
-    bool AddSectionComment(const std::string& section, const std::string& text);
+    bool AddSectionComment(std::string_view section, const std::string& text);
     std::string NormalizeName(const std::string& name) const;
 
 private:

@@ -94,6 +94,18 @@ TEST_F(SettingsFileTest, ManyKeysLoadThroughTheIndex) {
     EXPECT_EQ(ini.FindSection("OSTREL"), 0);
     EXPECT_EQ(ini.FindEntry(0, "KEY60000"), -1);
     EXPECT_EQ(ini.FindEntry(1, "key5"), -1);
+
+    // Past the point where sections are indexed too, a repeated section name
+    // still finds the first.
+    std::string sections;
+    for (int i = 0; i < 70; ++i) {
+        sections += "[s" + std::to_string(i) + "]\r\n";
+    }
+    CIniDocument many("x");
+    ASSERT_TRUE(many.LoadText(sections + "[S65]\r\nk=v\r\n"));
+    EXPECT_EQ(many.FindSection("s65"), 65);
+    EXPECT_EQ(many.GetString("s65", "K", ""), "v");
+    EXPECT_EQ(many.FindSection("s70"), -1);
 }
 
 // The save creates its new file under a fresh name and renames it over the
