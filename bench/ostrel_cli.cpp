@@ -129,11 +129,12 @@ int main(int argc, char** argv) {
     CopyMSTPTimingOptions(g_Options, g_MSTPStack);
     COstrelEngine engine;
     CCliWindow window(engine);
-    engine.OnSelectNetworkDevice();
+    // Named as it stood before the attempt, which may change the option.
+    const std::string sAdapter = g_Options.csSelectedDeviceName;
     const bool bCaptureWanted = g_Options.bEnabledBACnetIP || g_Options.bEnabledBACnetEth;
+    engine.OnSelectNetworkDevice();
     if (bCaptureWanted && engine.m_pCapture == nullptr) {
-        fprintf(stderr, "the adapter \"%s\" could not be opened\n",
-                Escaped(g_Options.csSelectedDeviceName).c_str());
+        fprintf(stderr, "the adapter \"%s\" could not be opened\n", Escaped(sAdapter).c_str());
     }
     if (engine.m_pCapture == nullptr && !g_Options.bEnabledBACnetMSTP) {
         fprintf(stderr, "no link is open\n");
