@@ -143,6 +143,13 @@ bool ReadRegularFile(const std::string& path, size_t maxSize, std::string* pCont
                      std::string* pReason, bool* pbMissing) {
     *pbMissing = false;
     pContent->clear();
+    // A device is not even opened (opening a serial port changes its lines); the
+    // descriptor is checked again below in case the file changes in between.
+    struct stat before {};
+    if (stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
+        *pReason = "is not a regular file";
+        return false;
+    }
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         *pbMissing = errno == ENOENT;
@@ -269,7 +276,7 @@ bool KeepBackupCopy(const std::string& path, const std::string& backupPath, std:
     bool bMissing = false;
     if (!ReadRegularFile(path, kBackupMaxSize, &content, pReason, &bMissing)) {
         *pReason = "the file " + *pReason;
-        return false;
+        return bMissing;  // nothing to keep
     }
     int createError = 0;
     return WriteFreshAndRename(backupPath, content, nullptr, pReason, &createError);

@@ -26,7 +26,8 @@ bool ReadRegularFile(const std::string& path, size_t maxSize, std::string* pCont
 bool ReplaceFileContents(const std::string& path, const std::string& data, std::string* pReason);
 
 // Keeps a copy of the regular file at path (at most kBackupMaxSize octets) as
-// backupPath; an older backup, or a link planted there, is replaced.
+// backupPath; an older backup, or a link planted there, is replaced. True as
+// well when there is no file at path (nothing to keep).
 constexpr size_t kBackupMaxSize = 64 * 1024 * 1024;
 bool KeepBackupCopy(const std::string& path, const std::string& backupPath, std::string* pReason);
 

@@ -317,8 +317,7 @@ std::string CIniDocument::GetString(std::string_view section, std::string_view e
 }
 
 // The default printed with "%d" and read back is the default itself.
-int CIniDocument::GetInt(std::string_view section, std::string_view entry,
-                         int defaultValue) const {
+int CIniDocument::GetInt(std::string_view section, std::string_view entry, int defaultValue) const {
     const std::string* value = FindValue(section, entry);
     return value == nullptr ? defaultValue : ParseDecimal(*value);
 }

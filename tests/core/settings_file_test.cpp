@@ -186,6 +186,18 @@ TEST_F(SettingsFileTest, UnreadFileIsKeptOnceBeforeTheSave) {
         EXPECT_EQ(reloaded->bacnet_port, 47810);
     }
 
+    // A link planted as settings.ini.bak is replaced, not written through.
+    WriteWholeFile("victim", "precious");
+    fs::remove("settings.ini.bak");
+    fs::create_symlink("victim", "settings.ini.bak");
+    WriteWholeFile("settings.ini", cases[0]);
+    auto planted = Fresh();
+    planted->Load();
+    ASSERT_TRUE(planted->Save());
+    EXPECT_EQ(ReadWholeFile("victim"), "precious");
+    EXPECT_FALSE(fs::is_symlink("settings.ini.bak"));
+    EXPECT_EQ(ReadWholeFile("settings.ini.bak"), cases[0]);
+
     // A readable file, or none at all, leaves no copy.
     fs::remove("settings.ini.bak");
     auto options = Fresh();
