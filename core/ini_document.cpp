@@ -86,6 +86,9 @@ bool IniNameEqual::operator()(std::string_view a, std::string_view b) const {
     if (a.size() != b.size()) {
         return false;
     }
+    if (a == b) {
+        return true;  // the common case, without a walk by character
+    }
     for (size_t i = 0; i < a.size(); ++i) {
         if (FoldAscii(a[i]) != FoldAscii(b[i])) {
             return false;
@@ -97,7 +100,7 @@ bool IniNameEqual::operator()(std::string_view a, std::string_view b) const {
 namespace {
 
 // Short lists are scanned; a list that grows to this many names gets an index.
-constexpr size_t kIndexThreshold = 16;
+constexpr size_t kIndexThreshold = 64;
 
 // The first of the names equal to name (letter case aside), or -1.
 int FindName(const std::vector<std::string>& names, const IniNameIndex& index,
