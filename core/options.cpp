@@ -140,8 +140,13 @@ bool COptions::Load() {
 
 bool COptions::LoadText(std::string_view text) {
     SetDefaults();
+    m_sLoadFailure.clear();
+    m_iLoadFailureLine = 0;
+    m_bKeepUnreadFile = false;
     CIniDocument ini(kSettingsFile);
     if (!ini.LoadText(text)) {
+        m_sLoadFailure = ini.LoadFailure();
+        m_iLoadFailureLine = ini.LoadFailureLine();
         return false;
     }
     ReadFrom(ini);
