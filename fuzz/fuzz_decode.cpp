@@ -1,5 +1,4 @@
 // fuzz-libs: ostrel_bacnet
-// fuzz-dicts: bacnet_apdu
 // The value decoder and the tag and identifier readers on arbitrary octets: the
 // first octet is the property identifier, the rest a run of property values.
 #include <cstddef>

@@ -1,5 +1,4 @@
 // fuzz-libs: ostrel_core
-// fuzz-dicts: settings_ini
 // Arbitrary bytes as settings.ini, parsed from memory and read by the options
 // as their load reads the file (every lookup kind); no file is touched.
 #include <cstdint>

@@ -1,5 +1,4 @@
 // fuzz-libs: ostrel_links
-// fuzz-dicts: bacnet_links bacnet_apdu
 // Arbitrary captured frames: the parser must stay inside the captured octets and
 // hand on an NPDU that lies within them.
 #include <cstdint>

@@ -1,5 +1,4 @@
 // fuzz-libs: ostrel_uilogic ostrel_bacnet
-// fuzz-dicts: bacnet_apdu
 // ProcessPacket2 on arbitrary NPDUs, with the device list and the invoke table
 // as a refresh leaves them: every slot names a device (with or without one of
 // its elements) under one of the three request kinds. The first octet picks the

@@ -1,5 +1,4 @@
 // fuzz-libs: ostrel_links ostrel_uilogic ostrel_bacnet
-// fuzz-dicts: bacnet_links bacnet_apdu
 // One arbitrary captured frame through the receive poll: read from a capture
 // held in memory, parsed for the enabled links and handed with its destination
 // to packet processing, whose device list and invoke table are set as a

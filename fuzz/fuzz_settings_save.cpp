@@ -1,5 +1,4 @@
 // fuzz-libs: ostrel_core
-// fuzz-dicts: settings_ini
 // Arbitrary bytes as settings.ini: whatever the options take from it, the file
 // they save must load again and save the same, so a settings file settles
 // after one save. Load and save work on texts in memory.

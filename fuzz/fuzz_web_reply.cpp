@@ -1,5 +1,4 @@
 // fuzz-libs: ostrel_webclient
-// fuzz-dicts: web_reply
 // Arbitrary replies of the web service: the version check and the feedback
 // classify them into their few results.
 #include <cstdint>
