@@ -12,6 +12,7 @@
 
 namespace {
 
+#ifdef OSTREL_CLI
 std::string ReadAll(const char* path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -24,9 +25,6 @@ std::string AfterSummary(const std::string& log) {
 }
 
 TEST(CliSettings, ReasonAdapterAndDebugSwitch) {
-#ifndef OSTREL_CLI
-    GTEST_SKIP() << "the command-line driver is built with the benchmarks";
-#else
     CNetnsRig rig("cli");
     OSTREL_REQUIRE_NETNS(rig);
     struct Case {
@@ -60,7 +58,11 @@ TEST(CliSettings, ReasonAdapterAndDebugSwitch) {
         const std::string after = AfterSummary(ReadAll("Debuglog.txt"));
         EXPECT_EQ(after.find("FYI") != std::string::npos, c.logsAfterLoad) << after;
     }
-#endif
 }
+#else
+TEST(CliSettings, ReasonAdapterAndDebugSwitch) {
+    GTEST_SKIP() << "the command-line driver is built with the benchmarks";
+}
+#endif
 
 }  // namespace
