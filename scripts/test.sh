@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs, builds and runs every test: a normal build, a build under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and short fuzz runs.
-# FUZZ_SECONDS sets the time of each fuzz target (default 15).
+# FUZZ_SECONDS sets the time of each fuzz target (default 15); long runs on
+# demand: bash fuzz/long_run.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -64,14 +65,17 @@ if [ -f fuzz/CMakeLists.txt ]; then
         mkdir -p "$corpus"
         seeds=()
         [ -d "fuzz/seeds/$name" ] && seeds=("$root/fuzz/seeds/$name")
+        dict=()
+        [ -n "$(bash fuzz/dict_for.sh "$name" "$root/build-fuzz/$name.dict")" ] &&
+            dict=(-dict="$root/build-fuzz/$name.dict")
         # Each target runs in a folder of its own: targets that read files by
         # their fixed names (settings.ini) and the logs they write, as well as
         # crash files, stay out of the source tree; it is emptied before each run.
         work=build-fuzz/work/$name
         rm -rf "$work" && mkdir -p "$work"
         echo "-- $name"
-        if (cd "$work" && "$root/$target" -max_total_time="${FUZZ_SECONDS:-15}" "$corpus" \
-            "${seeds[@]}") >"build-fuzz/$name.log" 2>&1; then
+        if (cd "$work" && "$root/$target" -max_total_time="${FUZZ_SECONDS:-15}" "${dict[@]}" \
+            "$corpus" "${seeds[@]}") >"build-fuzz/$name.log" 2>&1; then
             passed=$((passed + 1))
         else
             echo "(crash files in $work)"
