@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     char error[PCAP_ERRBUF_SIZE];
-    engine.m_pCapture = pcap_fopen_offline(stream, error);
+    engine.m_pCapture.Reset(pcap_fopen_offline(stream, error));
     if (engine.m_pCapture == nullptr) {
         fclose(stream);
         return 0;
