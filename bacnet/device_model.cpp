@@ -123,7 +123,7 @@ CBACnetDeviceList::~CBACnetDeviceList() {
 }
 
 CBACnetDevice* CBACnetDeviceList::FindDevice(int32_t iDeviceID, uint16_t iNetwork,
-                                             int32_t iNetworkType) const {
+                                             NetworkType iNetworkType) const {
     for (const auto& device : vDevices) {
         if (device->iDeviceID == iDeviceID && device->iNetwork == iNetwork &&
             device->iNetworkType == iNetworkType) {
@@ -134,13 +134,13 @@ CBACnetDevice* CBACnetDeviceList::FindDevice(int32_t iDeviceID, uint16_t iNetwor
 }
 
 CBACnetDevice* CBACnetDeviceList::AddDevice(int32_t iDeviceID, uint16_t iNetwork,
-                                            int32_t iNetworkType, const uint8_t* pIP,
+                                            NetworkType iNetworkType, const uint8_t* pIP,
                                             const uint8_t* pMAC, const uint8_t* pSADR,
                                             uint8_t cSADRLength) {
-    if (iNetworkType == kNetworkTypeIP && pIP == nullptr) {
+    if (iNetworkType == NetworkType::kIP && pIP == nullptr) {
         return nullptr;
     }
-    if ((iNetworkType == kNetworkTypeEthernet || iNetworkType == kNetworkTypeMSTP) &&
+    if ((iNetworkType == NetworkType::kEthernet || iNetworkType == NetworkType::kMSTP) &&
         pMAC == nullptr) {
         return nullptr;
     }
@@ -158,11 +158,11 @@ CBACnetDevice* CBACnetDeviceList::AddDevice(int32_t iDeviceID, uint16_t iNetwork
             memcpy(device->cSADR, pSADR, cSADRLength);
             device->cSADRLength = cSADRLength;
         }
-        if (iNetworkType == kNetworkTypeEthernet) {
+        if (iNetworkType == NetworkType::kEthernet) {
             memcpy(device->cMACAddress, pMAC, 6);
-        } else if (iNetworkType == kNetworkTypeMSTP) {
+        } else if (iNetworkType == NetworkType::kMSTP) {
             device->cMACAddress[0] = pMAC[0];
-        } else if (iNetworkType == kNetworkTypeIP) {
+        } else if (iNetworkType == NetworkType::kIP) {
             memcpy(device->cIPAddress, pIP, 4);
         }
         vDevices.push_back(std::move(device));

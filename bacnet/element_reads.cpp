@@ -35,7 +35,8 @@ bool CBACnetEngine::GetElementsInfo(CBACnetDevice* pDevice, CBACnetElement* pEle
         }
     }
     if (!bReadMultiple || g_Options.bOverRide_ReadPropertiesFromList) {
-        LogResMessage(257, pDevice->iDeviceID, pDevice->iNetwork, pDevice->iNetworkType);
+        LogResMessage(257, pDevice->iDeviceID, pDevice->iNetwork,
+                      NetworkTypeCode(pDevice->iNetworkType));
         return GetElementsInfoAlternative(pDevice, pElement);
     }
     return SendReadAllProperties(pDevice, pElement);
@@ -53,7 +54,7 @@ bool CBACnetEngine::GetElementsInfoAlternative(CBACnetDevice* pDevice, CBACnetEl
         }
         if (!SendReadProperty(pDevice, pElement, static_cast<uint8_t>(iProperty), false)) {
             LogResMessage(259, iProperty, pDevice->iDeviceID, pDevice->iNetwork,
-                          pDevice->iNetworkType);
+                          NetworkTypeCode(pDevice->iNetworkType));
             return false;
         }
         if (IsHalted()) {

@@ -43,7 +43,7 @@ public:
     virtual void UpdateGlobalFYINotes() {}
 
     // Device tree: each records the item in the engine's lists and shows it.
-    virtual TreeItem AddDevice(int32_t /*iInstance*/, uint16_t /*iNetwork*/, int32_t /*iType*/,
+    virtual TreeItem AddDevice(int32_t /*iInstance*/, uint16_t /*iNetwork*/, NetworkType /*iType*/,
                                const uint8_t* /*pIP*/, const uint8_t* /*pMAC*/,
                                const uint8_t* /*pSADR*/, uint8_t /*cSADRLength*/) {
         return nullptr;
@@ -106,7 +106,7 @@ public:
     // pSourceIP: 4 octets in network order or null; pSourceMAC: 6 octets (MS/TP: the
     // station in the first) or null. The same as ProcessAddressedPacket without a
     // destination.
-    void ProcessPacket2(int iNetworkType, const uint8_t* pNPDU, int iLength,
+    void ProcessPacket2(NetworkType iNetworkType, const uint8_t* pNPDU, int iLength,
                         const uint8_t* pSourceIP, const uint8_t* pSourceMAC);
     // Waits for the answer to the invoke id; true when it arrived (or the engine
     // is closing), false on time-out.
@@ -134,7 +134,7 @@ public:
     // frame's destination: an answer not sent to this system is dropped (null: the
     // link does not tell). The frame is copied before anything is done with it.
     // Virtual so that link tests can record what the links hand on.
-    virtual void ProcessAddressedPacket(int iNetworkType, const uint8_t* pNPDU, int iLength,
+    virtual void ProcessAddressedPacket(NetworkType iNetworkType, const uint8_t* pNPDU, int iLength,
                                         const uint8_t* pSourceIP, const uint8_t* pSourceMAC,
                                         const FrameDestination* pDestination);
     // One property result from its context tag on; octets consumed, 0 when none.

@@ -22,7 +22,7 @@ constexpr int kBurst = 10000;
 
 class CountingEngine : public COstrelEngine {
 public:
-    void ProcessAddressedPacket(int, const uint8_t*, int, const uint8_t*, const uint8_t*,
+    void ProcessAddressedPacket(NetworkType, const uint8_t*, int, const uint8_t*, const uint8_t*,
                                 const FrameDestination*) override {
         iProcessed++;
     }

@@ -73,7 +73,7 @@ void BM_MonitorPollCycle(benchmark::State& state) {
         }
         CMonitorList table(&engine.m_InvokeTable);
         for (int i = 1; i <= kPoints; i++) {
-            table.AddPoint(9, 0, 0, kSimIP, nullptr, nullptr, 0, 0, i);
+            table.AddPoint(9, 0, NetworkType::kIP, kSimIP, nullptr, nullptr, 0, 0, i);
         }
         window.m_pVisibleMonitor = &table;
         Clock::time_point last;
@@ -126,7 +126,7 @@ void BM_LoadPointsList10000(benchmark::State& state) {
         for (int i = 0; i < kFilePoints; i++) {
             const uint8_t ip[4] = {10, 0, static_cast<uint8_t>(i / 250),
                                    static_cast<uint8_t>(i % 250)};
-            table.AddPoint(i / 10, 0, 0, ip, nullptr, nullptr, 0, i % 5, i);
+            table.AddPoint(i / 10, 0, NetworkType::kIP, ip, nullptr, nullptr, 0, i % 5, i);
         }
         table.SaveMonitorList(sPath);
     }

@@ -21,7 +21,7 @@ constexpr int kReceivePollTimer = 2;
 
 // Where one NPDU goes: the link (network type) and the addresses of a device.
 struct LinkTarget {
-    int iNetworkType = 0;  // 0 BACnet/IP, 1 BACnet Ethernet, 3 BACnet MS/TP
+    NetworkType iNetworkType = NetworkType::kIP;
     uint8_t cIPAddress[4] = {};
     uint8_t cMACAddress[6] = {};  // MS/TP: the station in the first octet
 };

@@ -68,7 +68,7 @@ int COstrelEngine::DrainMSTPQueue() {
         }
         // The source address is a full 6-octet buffer with the station in the first octet.
         uint8_t cSource[6] = {packet.cMACAddress, 0, 0, 0, 0, 0};
-        ProcessPacket2(3, packet.cData, packet.iLength, nullptr, cSource);
+        ProcessPacket2(NetworkType::kMSTP, packet.cData, packet.iLength, nullptr, cSource);
         iCount++;
     }
     return iCount;
@@ -130,7 +130,8 @@ bool COstrelEngine::ProcessCapturedFrame(const uint8_t* pFrame, int iCaptured, i
     // An answer may be sent to any address the adapter holds now.
     destination.bOwnIP = npdu.pDestIP != nullptr && !IsBroadcastOrMulticast(npdu.pDestIP) &&
                          m_OwnAddresses.Holds(npdu.pDestIP, LinkClockMs());
-    ProcessAddressedPacket(npdu.kind == FrameKind::kBACnetIP ? 0 : 1, pFrame + npdu.iOffset,
-                           npdu.iLength, npdu.pSourceIP, npdu.pSourceMAC, &destination);
+    ProcessAddressedPacket(
+        npdu.kind == FrameKind::kBACnetIP ? NetworkType::kIP : NetworkType::kEthernet,
+        pFrame + npdu.iOffset, npdu.iLength, npdu.pSourceIP, npdu.pSourceMAC, &destination);
     return true;
 }

@@ -22,13 +22,15 @@ bool COstrelEngine::SendNPDU(const LinkTarget* pTarget, const uint8_t* pNPDU, in
         return false;
     }
     bool bCaptureOpen = m_pCapture != nullptr;
-    bool bMSTP = IsMSTPConnected() && ((pTarget == nullptr && g_Options.bEnabledBACnetMSTP) ||
-                                       (pTarget != nullptr && pTarget->iNetworkType == 3));
+    bool bMSTP =
+        IsMSTPConnected() && ((pTarget == nullptr && g_Options.bEnabledBACnetMSTP) ||
+                              (pTarget != nullptr && pTarget->iNetworkType == NetworkType::kMSTP));
     bool bIP = bCaptureOpen && m_pUDPSocket != nullptr &&
                ((pTarget == nullptr && g_Options.bEnabledBACnetIP) ||
-                (pTarget != nullptr && pTarget->iNetworkType == 0));
-    bool bEthernet = bCaptureOpen && ((pTarget == nullptr && g_Options.bEnabledBACnetEth) ||
-                                      (pTarget != nullptr && pTarget->iNetworkType == 1));
+                (pTarget != nullptr && pTarget->iNetworkType == NetworkType::kIP));
+    bool bEthernet =
+        bCaptureOpen && ((pTarget == nullptr && g_Options.bEnabledBACnetEth) ||
+                         (pTarget != nullptr && pTarget->iNetworkType == NetworkType::kEthernet));
     if (!bMSTP && !bIP && !bEthernet) {
         return false;
     }

@@ -174,26 +174,26 @@ TreeItem CDeviceTree::SetTreeItem(TreeItem parent, const std::string& sKey,
     return m_Tree.InsertItem(parent, sLabel);
 }
 
-std::string CDeviceTree::NetworkTypeCaption(int32_t iNetworkType) {
+std::string CDeviceTree::NetworkTypeCaption(NetworkType iNetworkType) {
     switch (iNetworkType) {
-        case kNetworkTypeIP:
+        case NetworkType::kIP:
             return LoadResString(kTextIP);
-        case kNetworkTypeEthernet:
+        case NetworkType::kEthernet:
             return LoadResString(kTextEthernet);
-        case kNetworkTypeMSTP:
+        case NetworkType::kMSTP:
             return LoadResString(kTextMSTP);
         default:
             return "";
     }
 }
 
-TreeItem CDeviceTree::AddDevice(int32_t iInstance, uint16_t iNetwork, int32_t iNetworkType,
+TreeItem CDeviceTree::AddDevice(int32_t iInstance, uint16_t iNetwork, NetworkType iNetworkType,
                                 const uint8_t* pIP, const uint8_t* pMAC, const uint8_t* pSADR,
                                 uint8_t cSADRLength) {
     TraceEntry("COstrelDlg::AddDevice()\n");
     CBACnetDevice* pDevice = nullptr;
     switch (iNetworkType) {
-        case kNetworkTypeIP:
+        case NetworkType::kIP:
             if (pIP == nullptr) {
                 WriteDebugLog("%s", LoadResString(217).c_str());
                 return nullptr;
@@ -201,11 +201,11 @@ TreeItem CDeviceTree::AddDevice(int32_t iInstance, uint16_t iNetwork, int32_t iN
             pDevice = m_DeviceList.AddDevice(iInstance, iNetwork, iNetworkType, pIP, pMAC, pSADR,
                                              cSADRLength);
             break;
-        case kNetworkTypeEthernet:
-        case kNetworkTypeMSTP:
+        case NetworkType::kEthernet:
+        case NetworkType::kMSTP:
             if (pMAC == nullptr) {
-                WriteDebugLog("%s",
-                              LoadResString(iNetworkType == kNetworkTypeMSTP ? 219 : 218).c_str());
+                WriteDebugLog(
+                    "%s", LoadResString(iNetworkType == NetworkType::kMSTP ? 219 : 218).c_str());
                 return nullptr;
             }
             pDevice = m_DeviceList.AddDevice(iInstance, iNetwork, iNetworkType, nullptr, pMAC,
@@ -256,14 +256,14 @@ TreeItem CDeviceTree::AddDevice(int32_t iInstance, uint16_t iNetwork, int32_t iN
     SetTreeItem(device, sNetworkWord, sNetwork);
     std::string sTypeLine = LoadResString(kTextNetworkType) + ": " + sCaption;
     SetTreeItem(device, sTypeLine, sTypeLine);
-    if (pDevice->iNetworkType == kNetworkTypeIP) {
+    if (pDevice->iNetworkType == NetworkType::kIP) {
         const uint8_t* a = pDevice->cIPAddress;
         std::string sKey = LoadResString(kTextIPAddress);
         SetTreeItem(device, sKey, Format("%s: %u.%u.%u.%u", sKey.c_str(), a[0], a[1], a[2], a[3]));
     } else {
         const uint8_t* m = pDevice->cMACAddress;
         std::string sKey = LoadResString(kTextMACAddress);
-        if (pDevice->iNetworkType == kNetworkTypeEthernet) {
+        if (pDevice->iNetworkType == NetworkType::kEthernet) {
             SetTreeItem(device, sKey,
                         Format("%s: %02X %02X %02X %02X %02X %02X", sKey.c_str(), m[0], m[1], m[2],
                                m[3], m[4], m[5]));
@@ -382,11 +382,11 @@ CBACnetDevice* CDeviceTree::GetSelectedDevice() const {
     auto same = [&sRoot](unsigned id) {
         return strcasecmp(sRoot.c_str(), LoadResString(id).c_str()) == 0;
     };
-    int32_t iType = kNetworkTypeIP;
+    NetworkType iType = NetworkType::kIP;
     if (same(kTextEthernet)) {
-        iType = kNetworkTypeEthernet;
+        iType = NetworkType::kEthernet;
     } else if (same(kTextMSTP)) {
-        iType = kNetworkTypeMSTP;
+        iType = NetworkType::kMSTP;
     }
     CBACnetDevice* pDevice = m_DeviceList.FindDevice(static_cast<int32_t>(lInstance),
                                                      static_cast<uint16_t>(lNetwork), iType);

@@ -730,7 +730,7 @@ int COstrelDlg::LockingFYIMessageBox(int iMessageID, bool bForced) {
 // ---------------------------------------------------------------------------
 // Device tree.
 
-TreeItem COstrelDlg::AddDevice(int32_t iInstance, uint16_t iNetwork, int32_t iType,
+TreeItem COstrelDlg::AddDevice(int32_t iInstance, uint16_t iNetwork, NetworkType iType,
                                const uint8_t* pIP, const uint8_t* pMAC, const uint8_t* pSADR,
                                uint8_t cSADRLength) {
     return m_pDeviceTree->AddDevice(iInstance, iNetwork, iType, pIP, pMAC, pSADR, cSADRLength);

@@ -25,7 +25,7 @@ void CTreeEngineWindow::YieldToUI() {
     m_iWaitDepth--;
 }
 
-TreeItem CTreeEngineWindow::AddDevice(int32_t iInstance, uint16_t iNetwork, int32_t iType,
+TreeItem CTreeEngineWindow::AddDevice(int32_t iInstance, uint16_t iNetwork, NetworkType iType,
                                       const uint8_t* pIP, const uint8_t* pMAC, const uint8_t* pSADR,
                                       uint8_t cSADRLength) {
     return m_DeviceTree.AddDevice(iInstance, iNetwork, iType, pIP, pMAC, pSADR, cSADRLength);

@@ -43,11 +43,12 @@ protected:
     void TearDown() override { SetMessageBoxSink(nullptr); }
 
     void Receive(const Octets& npdu, const uint8_t* pIP = kDeviceIP) {
-        engine.ProcessPacket2(0, npdu.data(), static_cast<int>(npdu.size()), pIP, nullptr);
+        engine.ProcessPacket2(NetworkType::kIP, npdu.data(), static_cast<int>(npdu.size()), pIP,
+                              nullptr);
     }
     CBACnetDevice* Device1234() {
         Receive(kIAm1234);
-        return engine.m_DeviceList.FindDevice(1234, 0, 0);
+        return engine.m_DeviceList.FindDevice(1234, 0, NetworkType::kIP);
     }
     // Takes an invoke id for a request of the device, as a builder does.
     uint8_t Outstanding(CBACnetDevice* pDevice, int iKind, CBACnetElement* pElement = nullptr) {
@@ -143,16 +144,16 @@ TEST_F(ProcessPacketTest, AnswersFromElsewhereAreNotTaken) {
     FrameDestination to;
     to.pIP = kElsewhere;
     to.iPort = 47808;
-    engine.ProcessAddressedPacket(0, ack.data(), static_cast<int>(ack.size()), kDeviceIP, nullptr,
-                                  &to);
+    engine.ProcessAddressedPacket(NetworkType::kIP, ack.data(), static_cast<int>(ack.size()),
+                                  kDeviceIP, nullptr, &to);
     EXPECT_TRUE(g_Options.bWaitingForResponse);
     EXPECT_TRUE(engine.m_InvokeTable.IsOutstanding(id));
     EXPECT_EQ(pDevice->sDeviceName, "");
     // Sent to this system: taken.
     const uint8_t kOwn[4] = {10, 0, 0, 0};
     to.pIP = kOwn;
-    engine.ProcessAddressedPacket(0, ack.data(), static_cast<int>(ack.size()), kDeviceIP, nullptr,
-                                  &to);
+    engine.ProcessAddressedPacket(NetworkType::kIP, ack.data(), static_cast<int>(ack.size()),
+                                  kDeviceIP, nullptr, &to);
     EXPECT_FALSE(g_Options.bWaitingForResponse);
     EXPECT_EQ(pDevice->sDeviceName, "X");
 }
@@ -419,7 +420,8 @@ TEST_F(ProcessPacketTest, EveryShorterPrefixIsRefusedCleanly) {
             // Exactly n octets on the heap: AddressSanitizer sees any read past them.
             std::unique_ptr<uint8_t[]> copy(new uint8_t[n]);
             std::copy(frame.begin(), frame.begin() + static_cast<long>(n), copy.get());
-            engine.ProcessPacket2(0, copy.get(), static_cast<int>(n), kDeviceIP, nullptr);
+            engine.ProcessPacket2(NetworkType::kIP, copy.get(), static_cast<int>(n), kDeviceIP,
+                                  nullptr);
             // Nothing is made of octets that are missing: no device, no element
             // and no value the whole frame would not give.
             ASSERT_EQ(engine.m_DeviceList.vDevices.size(), 1u);

@@ -33,8 +33,8 @@ public:
         while (!inbox.empty()) {
             InboxFrame frame = inbox.front();
             inbox.pop_front();
-            ProcessPacket2(0, frame.npdu.data(), static_cast<int>(frame.npdu.size()), frame.cIP,
-                           nullptr);
+            ProcessPacket2(NetworkType::kIP, frame.npdu.data(), static_cast<int>(frame.npdu.size()),
+                           frame.cIP, nullptr);
         }
     }
     // Fake time: it moves only in the pauses, at least a millisecond each (the

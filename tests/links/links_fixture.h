@@ -36,7 +36,7 @@ inline Bytes Cat(std::initializer_list<Bytes> parts) {
 }
 
 struct ProcessedPacket {
-    int iNetworkType;
+    NetworkType iNetworkType;
     Bytes npdu;
     Bytes sourceIP;  // empty when none was given
     Bytes sourceMAC;
@@ -81,7 +81,7 @@ public:
 
 class RecordingEngine : public COstrelEngine {
 public:
-    void ProcessAddressedPacket(int iNetworkType, const uint8_t* pNPDU, int iLength,
+    void ProcessAddressedPacket(NetworkType iNetworkType, const uint8_t* pNPDU, int iLength,
                                 const uint8_t* pSourceIP, const uint8_t* pSourceMAC,
                                 const FrameDestination*) override {
         ProcessedPacket packet{iNetworkType, Bytes(pNPDU, pNPDU + iLength),

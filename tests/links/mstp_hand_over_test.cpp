@@ -117,7 +117,7 @@ TEST_F(MSTPHandOver, PollHandsQueuedRecordsOnInOrderWithAFullSourceAddress) {
     EXPECT_EQ(engine.packets[1].npdu, large);
     EXPECT_EQ(engine.packets[2].npdu, kWhoIs);
     for (int i = 0; i < 3; i++) {
-        EXPECT_EQ(engine.packets[i].iNetworkType, 3);
+        EXPECT_EQ(engine.packets[i].iNetworkType, NetworkType::kMSTP);
         EXPECT_TRUE(engine.packets[i].sourceIP.empty());
         EXPECT_EQ(engine.packets[i].sourceMAC, (Bytes{static_cast<uint8_t>(9 + i), 0, 0, 0, 0, 0}));
     }
@@ -137,7 +137,7 @@ TEST_F(MSTPHandOver, NPDUForAnMSTPDeviceGoesToTheNodesSendQueue) {
     ASSERT_TRUE(
         g_MSTPStack.ConnectInline(&COstrelEngine::mstp_stack_call_back, kTestPort, 38400, 5));
     CBACnetDevice device;
-    device.iNetworkType = 3;
+    device.iNetworkType = NetworkType::kMSTP;
     device.cMACAddress[0] = 7;
     g_Options.iPollDelay = 0;
     EXPECT_TRUE(engine.SendPayload(&device, kWhoIs.data(), 8));

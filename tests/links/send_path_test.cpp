@@ -116,13 +116,13 @@ TEST_F(SendPath, UnicastGoesOnlyToItsDevicesLink) {
                                 0x02, 0x00, 0x04, 0xD2, 0x19, 0x4D};
     engine->OpenBACnetEthernet();
     CBACnetDevice ipDevice;
-    ipDevice.iNetworkType = 0;
+    ipDevice.iNetworkType = NetworkType::kIP;
     memcpy(ipDevice.cIPAddress, rig.B().cIPAddress, 4);
     CBACnetDevice ethDevice;
-    ethDevice.iNetworkType = 1;
+    ethDevice.iNetworkType = NetworkType::kEthernet;
     memcpy(ethDevice.cMACAddress, rig.B().cMACAddress, 6);
     CBACnetDevice mstpDevice;
-    mstpDevice.iNetworkType = 3;
+    mstpDevice.iNetworkType = NetworkType::kMSTP;
 
     // The device's link is used even with its switch off, while the adapter is open.
     g_Options.bEnabledBACnetIP = false;
@@ -175,7 +175,7 @@ TEST_F(SendPath, TooLargeNPDUsAreRefusedBeforeAnythingIsSent) {
     EXPECT_NE(ReadDebugLog().find("ERR. #039 - Can not send BACnet IP message. PacketSize=[2025]"),
               std::string::npos);
     LinkTarget ethDevice;
-    ethDevice.iNetworkType = 1;
+    ethDevice.iNetworkType = NetworkType::kEthernet;
     memcpy(ethDevice.cMACAddress, rig.B().cMACAddress, 6);
     EXPECT_TRUE(engine->SendNPDU(&ethDevice, npdu.data(), kMaxEthNPDU));
     EXPECT_FALSE(engine->SendNPDU(&ethDevice, npdu.data(), kMaxEthNPDU + 1));
