@@ -24,6 +24,18 @@ COstrelEngine::COstrelEngine() = default;
 // The capture adapter and the UDP socket close with their owners.
 COstrelEngine::~COstrelEngine() = default;
 
+CDataLink& COstrelEngine::Link(NetworkType type) {
+    switch (type) {
+        case NetworkType::kEthernet:
+            return m_EthernetLink;
+        case NetworkType::kMSTP:
+            return m_MSTPLink;
+        case NetworkType::kIP:
+            break;
+    }
+    return m_IPLink;
+}
+
 void COstrelEngine::CloseCapture() {
     m_pCapture.Reset();
 }
@@ -40,9 +52,9 @@ void COstrelEngine::OnSelectNetworkDevice() {
     if (m_pWindow != nullptr) {
         m_pWindow->OnClearObjectList();
     }
-    OpenMSTP();
-    OpenBACnetEthernet();
-    OpenBACnetIP();
+    for (NetworkType type : {NetworkType::kMSTP, NetworkType::kEthernet, NetworkType::kIP}) {
+        Link(type).Open();
+    }
     if (m_pWindow != nullptr) {
         m_pWindow->UpdateGlobalFYINotes();
     }
@@ -103,7 +115,7 @@ void COstrelEngine::OpenCaptureLink(bool bBACnetIPOpener) {
 }
 
 void COstrelEngine::KeepReceivePollForOpenLinks() {
-    if (m_pWindow != nullptr && (m_pCapture != nullptr || IsMSTPConnected())) {
+    if (m_pWindow != nullptr && (m_pCapture != nullptr || m_MSTPLink.IsOpen())) {
         m_pWindow->SetTimer(kReceivePollTimer, g_Options.lCheckForResponseTime);
     }
 }

@@ -12,6 +12,7 @@
 
 #include "bacnet/engine.h"
 #include "links/capture_adapter.h"
+#include "links/data_link.h"
 #include "links/ipv4_reassembly.h"
 #include "links/own_addresses.h"
 #include "links/udp_socket.h"
@@ -65,16 +66,20 @@ public:
     // Called by the MS/TP node on its worker thread: queues one received NPDU.
     static void mstp_stack_call_back(const uint8_t* pData, uint16_t iLength, uint8_t cStation);
 
+    // The data link of a network type.
+    CDataLink& Link(NetworkType type);
+
     const std::unique_ptr<CUDPSocket> m_pUDPSocket = std::make_unique<CUDPSocket>();
     CCaptureHandle m_pCapture;
 
 private:
+    friend class CBACnetIPLink;
+    friend class CBACnetEthernetLink;
+    friend class CMSTPLink;
+
     void OpenCaptureLink(bool bBACnetIPOpener);
     // After an opener failed: the receive poll runs on while another link is open.
     void KeepReceivePollForOpenLinks();
-    // The MS/TP node's state, as the send path and the receive poll need it.
-    bool IsMSTPConnected() const;
-    void QueueMSTP(uint8_t cStation, const uint8_t* pNPDU, int iLength);
     bool SendBACnetIP(const LinkTarget* pTarget, const uint8_t* pNPDU, int iLength);
     bool SendBACnetEthernet(const LinkTarget* pTarget, const uint8_t* pNPDU, int iLength);
     int DrainMSTPQueue();
@@ -87,4 +92,9 @@ private:
     uint8_t m_cFrame[5120] = {};
     CIPv4Reassembly m_Reassembly;
     COwnIPv4Addresses m_OwnAddresses;  // every IPv4 address of the open adapter
+    CMSTPLink m_MSTPLink{*this};
+    CBACnetIPLink m_IPLink{*this};
+    CBACnetEthernetLink m_EthernetLink{*this};
+    // The order in which the send path and the receive poll take the links.
+    CDataLink* const m_DataLinks[3] = {&m_MSTPLink, &m_IPLink, &m_EthernetLink};
 };

@@ -70,15 +70,6 @@ void COstrelEngine::OpenMSTP() {
     }
 }
 
-bool COstrelEngine::IsMSTPConnected() const {
-    return g_MSTPStack.bConnected;
-}
-
-void COstrelEngine::QueueMSTP(uint8_t cStation, const uint8_t* pNPDU, int iLength) {
-    // The node refuses more than 499 octets with its own message.
-    g_MSTPStack.SendPacket(cStation, pNPDU, static_cast<uint16_t>(iLength));
-}
-
 bool COstrelEngine::SendPayload(CBACnetDevice* pDevice, const uint8_t* pNPDU, int iLength) {
     TraceEntry("COstrelDlg::SendPayload()\n");
     if (pDevice == nullptr) {

@@ -46,17 +46,13 @@ int COstrelEngine::ReceivePackets() {
     if (g_Options.bReceivePaused || m_bClosing) {
         return 0;
     }
-    bool bMSTP = IsMSTPConnected() && g_Options.bEnabledBACnetMSTP;
-    bool bIP = m_pCapture != nullptr && g_Options.bEnabledBACnetIP;
-    bool bEthernet = m_pCapture != nullptr && g_Options.bEnabledBACnetEth;
     int iCount = 0;
-    if (bMSTP) {
-        iCount += DrainMSTPQueue();
+    for (CDataLink* link : m_DataLinks) {
+        if (!m_bClosing && link->Receives()) {
+            iCount += link->Receive();
+        }
     }
-    if (!bIP && !bEthernet) {
-        return iCount;
-    }
-    return iCount + ReadCapture(bIP, bEthernet);
+    return iCount;
 }
 
 int COstrelEngine::DrainMSTPQueue() {
