@@ -7,6 +7,8 @@
 
 #include "bacnet/c_number.h"
 #include "bacnet/invoke_table.h"
+#include "core/logging.h"
+#include "core/strings.h"
 
 namespace {
 
@@ -172,6 +174,53 @@ CBACnetDevice* CBACnetDeviceList::AddDevice(int32_t iDeviceID, uint16_t iNetwork
     CBACnetDevice* added = vDevices.back().get();
     added->Touch();
     return added;
+}
+
+CBACnetDevice* CBACnetDeviceList::RecordDevice(int32_t iDeviceID, uint16_t iNetwork,
+                                               NetworkType iNetworkType, const uint8_t* pIP,
+                                               const uint8_t* pMAC, const uint8_t* pSADR,
+                                               uint8_t cSADRLength) {
+    CBACnetDevice* pDevice = nullptr;
+    switch (iNetworkType) {
+        case NetworkType::kIP:
+            if (pIP == nullptr) {
+                WriteDebugLog("%s", LoadResString(217).c_str());
+                return nullptr;
+            }
+            pDevice = AddDevice(iDeviceID, iNetwork, iNetworkType, pIP, pMAC, pSADR, cSADRLength);
+            break;
+        case NetworkType::kEthernet:
+        case NetworkType::kMSTP:
+            if (pMAC == nullptr) {
+                WriteDebugLog(
+                    "%s", LoadResString(iNetworkType == NetworkType::kMSTP ? 219 : 218).c_str());
+                return nullptr;
+            }
+            pDevice =
+                AddDevice(iDeviceID, iNetwork, iNetworkType, nullptr, pMAC, pSADR, cSADRLength);
+            break;
+        default:
+            WriteDebugLog("Programing bug #1560");
+            return nullptr;
+    }
+    if (pDevice != nullptr) {
+        pDevice->Touch();
+    }
+    return pDevice;
+}
+
+bool IsElementType(int32_t iObjectType) {
+    return (iObjectType >= 0 && iObjectType <= 5) || iObjectType == 13 || iObjectType == 14 ||
+           iObjectType == 19;
+}
+
+CBACnetElement* CBACnetDeviceList::RecordElement(CBACnetDevice* pDevice, int32_t iObjectType,
+                                                 int32_t iInstanceNumber) {
+    if (pDevice == nullptr || !IsElementType(iObjectType)) {
+        return nullptr;
+    }
+    pDevice->Touch();
+    return AddElement(pDevice, iObjectType, iInstanceNumber);
 }
 
 CBACnetElement* CBACnetDeviceList::FindElement(const CBACnetDevice* pDevice, int32_t iObjectType,

@@ -86,6 +86,10 @@ public:
     std::string sDeviceName;
 };
 
+// The object types that are elements of a device: the inputs, outputs and values,
+// loops, multi-state inputs and outputs, and multi-state values.
+bool IsElementType(int32_t iObjectType);
+
 // The devices, keyed by (iDeviceID, iNetwork, iNetworkType), in order of discovery.
 class CBACnetDeviceList {
 public:
@@ -101,6 +105,15 @@ public:
     CBACnetDevice* AddDevice(int32_t iDeviceID, uint16_t iNetwork, NetworkType iNetworkType,
                              const uint8_t* pIP, const uint8_t* pMAC, const uint8_t* pSADR,
                              uint8_t cSADRLength);
+    // AddDevice for what a link reported: a missing address or an unknown network
+    // type is logged. The device is touched.
+    CBACnetDevice* RecordDevice(int32_t iDeviceID, uint16_t iNetwork, NetworkType iNetworkType,
+                                const uint8_t* pIP, const uint8_t* pMAC, const uint8_t* pSADR,
+                                uint8_t cSADRLength);
+    // AddElement for an object of a type the tree shows (IsElementType), touching the
+    // device; null for other types or when memory runs out.
+    static CBACnetElement* RecordElement(CBACnetDevice* pDevice, int32_t iObjectType,
+                                         int32_t iInstanceNumber);
     static CBACnetElement* FindElement(const CBACnetDevice* pDevice, int32_t iObjectType,
                                        int32_t iInstanceNumber);
     static CBACnetElement* AddElement(CBACnetDevice* pDevice, int32_t iObjectType,

@@ -186,9 +186,23 @@ public:
     // the slots of every device it deletes.
     CInvokeTable m_InvokeTable;
     CBACnetDeviceList m_DeviceList;
-    IEngineWindow* m_pWindow = nullptr;
     bool m_bClosing = false;     // set at shut-down: requests fail, waits and loops end
     bool m_bPumpPauses = false;  // the window keeps painting during pauses
+
+    // The window the engine tells what it learns; a do-nothing window while none
+    // is attached (null attaches that).
+    void AttachWindow(IEngineWindow* pWindow) { m_pWindow = pWindow ? pWindow : &m_NoWindow; }
+    // Attaches the do-nothing window when pWindow is the one attached.
+    void DetachWindow(const IEngineWindow* pWindow) {
+        if (m_pWindow == pWindow) {
+            m_pWindow = &m_NoWindow;
+        }
+    }
+    IEngineWindow& Window() const { return *m_pWindow; }
+    bool HasWindow() const { return m_pWindow != &m_NoWindow; }
+
+protected:
+    IEngineWindow* m_pWindow = &m_NoWindow;
 
 private:
     // True when the record belongs to m_DeviceList (not to the monitor table's list).
@@ -196,6 +210,7 @@ private:
     bool StillPolled(IMonitorTable* pTable, size_t d, const CBACnetDevice* pDevice, size_t e,
                      const CBACnetElement* pElement);
 
+    IEngineWindow m_NoWindow;  // every operation does nothing
     int m_iBusyDepth = 0;
     bool m_bClearPending = false;
     int m_iRefreshDepth = 0;

@@ -28,7 +28,7 @@ bool CBACnetEngine::StillPolled(IMonitorTable* pTable, size_t d, const CBACnetDe
 
 void CBACnetEngine::PollMonitorList() {
     TraceEntry("COstrelDlg::PollMonitorList()\n");
-    if (IsHalted() || m_bMonitorPollRunning || m_pWindow == nullptr) {
+    if (IsHalted() || m_bMonitorPollRunning) {
         return;
     }
     if (!g_Options.bEnabledBACnetIP && !g_Options.bEnabledBACnetEth &&

@@ -178,13 +178,18 @@ void ProcessIAm(CBACnetEngine& engine, const COwnedFrame& frame, const uint8_t* 
         cChoice != kServiceIAm || IsContextTag(cTag) || !reader.CanRead(4)) {
         return;
     }
-    if (GetObjectTypeFromId(reader.Here(), 4) != kObjectTypeDevice || !engine.m_pWindow) {
+    if (GetObjectTypeFromId(reader.Here(), 4) != kObjectTypeDevice) {
         return;
     }
     const AnswerSource& source = frame.context.source;
-    engine.m_pWindow->AddDevice(GetInstanceFromId(reader.Here(), 4), source.iSNET,
-                                source.iNetworkType, frame.SourceIP(), source.pMAC,
-                                source.cSLEN ? frame.context.cSADR : nullptr, source.cSLEN);
+    const int32_t iInstance = GetInstanceFromId(reader.Here(), 4);
+    const uint8_t* pSADR = source.cSLEN ? frame.context.cSADR : nullptr;
+    if (engine.m_DeviceList.RecordDevice(iInstance, source.iSNET, source.iNetworkType,
+                                         frame.SourceIP(), source.pMAC, pSADR,
+                                         source.cSLEN) != nullptr) {
+        engine.Window().AddDevice(iInstance, source.iSNET, source.iNetworkType, frame.SourceIP(),
+                                  source.pMAC, pSADR, source.cSLEN);
+    }
 }
 
 bool IsAnswerType(int iType) {

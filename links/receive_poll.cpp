@@ -104,9 +104,7 @@ int COstrelEngine::ReadCapture(bool bIP, bool bEthernet) {
             // Dropped by the Ethernet filter: on to the next frame without yielding.
             continue;
         }
-        if (m_pWindow != nullptr) {
-            m_pWindow->YieldToUI();
-        }
+        m_pWindow->YieldToUI();
     }
     return iCount;
 }

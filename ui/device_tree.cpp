@@ -59,11 +59,6 @@ void ContactSupportBox(int iErrorNumber) {
     MessageAndLog(MB_OK, "%s", sText.c_str());
 }
 
-bool IsElementType(int32_t iObjectType) {
-    return (iObjectType >= 0 && iObjectType <= 5) || iObjectType == 13 || iObjectType == 14 ||
-           iObjectType == 19;
-}
-
 std::string ElementLabel(int32_t iObjectType, int32_t iInstance) {
     return Format("%s [%d]", GetObjectTypeName(iObjectType).c_str(), iInstance);
 }
@@ -191,34 +186,11 @@ TreeItem CDeviceTree::AddDevice(int32_t iInstance, uint16_t iNetwork, NetworkTyp
                                 const uint8_t* pIP, const uint8_t* pMAC, const uint8_t* pSADR,
                                 uint8_t cSADRLength) {
     TraceEntry("COstrelDlg::AddDevice()\n");
-    CBACnetDevice* pDevice = nullptr;
-    switch (iNetworkType) {
-        case NetworkType::kIP:
-            if (pIP == nullptr) {
-                WriteDebugLog("%s", LoadResString(217).c_str());
-                return nullptr;
-            }
-            pDevice = m_DeviceList.AddDevice(iInstance, iNetwork, iNetworkType, pIP, pMAC, pSADR,
-                                             cSADRLength);
-            break;
-        case NetworkType::kEthernet:
-        case NetworkType::kMSTP:
-            if (pMAC == nullptr) {
-                WriteDebugLog(
-                    "%s", LoadResString(iNetworkType == NetworkType::kMSTP ? 219 : 218).c_str());
-                return nullptr;
-            }
-            pDevice = m_DeviceList.AddDevice(iInstance, iNetwork, iNetworkType, nullptr, pMAC,
-                                             pSADR, cSADRLength);
-            break;
-        default:
-            WriteDebugLog("Programing bug #1560");
-            return nullptr;
-    }
+    CBACnetDevice* pDevice =
+        m_DeviceList.RecordDevice(iInstance, iNetwork, iNetworkType, pIP, pMAC, pSADR, cSADRLength);
     if (pDevice == nullptr) {
         return nullptr;
     }
-    pDevice->Touch();
 
     std::string sCaption = NetworkTypeCaption(iNetworkType);
     TreeItem root = FindTreeItem(m_Tree.GetChildItem(nullptr), sCaption);
@@ -286,8 +258,7 @@ TreeItem CDeviceTree::AddElement(CBACnetDevice* pDevice, int32_t iObjectType, in
     if (pDevice == nullptr || !IsElementType(iObjectType)) {
         return nullptr;
     }
-    pDevice->Touch();
-    if (CBACnetDeviceList::AddElement(pDevice, iObjectType, iInstance) == nullptr) {
+    if (CBACnetDeviceList::RecordElement(pDevice, iObjectType, iInstance) == nullptr) {
         ContactSupportBox(2076);
         return nullptr;
     }

@@ -88,7 +88,7 @@ void COstrelDlg::BindCommand(int iID, void (COstrelDlg::*handler)()) {
 COstrelDlg::COstrelDlg(wxWindow* pParent)
     : wxFrame(pParent, wxID_ANY, wxString::FromUTF8(LoadResString(kProductText))),
       m_MonitorList(&m_Engine.m_InvokeTable) {
-    m_Engine.m_pWindow = this;
+    m_Engine.AttachWindow(this);
     m_Engine.m_bPumpPauses = true;
     CreateControls();
     CKelvaneCom::SetYield([this] { YieldToUI(); });
@@ -101,7 +101,7 @@ COstrelDlg::~COstrelDlg() {
         timer.second->Stop();
     }
     CKelvaneCom::SetYield(nullptr);
-    m_Engine.m_pWindow = nullptr;
+    m_Engine.DetachWindow(this);
 }
 
 void COstrelDlg::CreateControls() {

@@ -6,13 +6,11 @@
 
 CTreeEngineWindow::CTreeEngineWindow(CBACnetEngine& engine)
     : m_Engine(engine), m_DeviceTree(m_Tree, engine.m_DeviceList, this) {
-    m_Engine.m_pWindow = this;
+    m_Engine.AttachWindow(this);
 }
 
 CTreeEngineWindow::~CTreeEngineWindow() {
-    if (m_Engine.m_pWindow == this) {
-        m_Engine.m_pWindow = nullptr;
-    }
+    m_Engine.DetachWindow(this);
 }
 
 void CTreeEngineWindow::YieldToUI() {

@@ -544,3 +544,35 @@ TEST_F(ProcessPacketTest, NumberedLogMessagesAndThePacketDebugSwitch) {
 }
 
 }  // namespace
+
+// The engine records what it learns; a window only shows it.
+TEST(EngineWithoutWindow, RecordsDevicesElementsAndValues) {
+    ResetOptionsForEngineTest();
+    CScriptedEngine engine;
+    ASSERT_FALSE(engine.HasWindow());
+    auto receive = [&](const Octets& npdu) {
+        engine.ProcessPacket2(NetworkType::kIP, npdu.data(), static_cast<int>(npdu.size()),
+                              kDeviceIP, nullptr);
+    };
+    receive(kIAm1234);
+    CBACnetDevice* pDevice = engine.m_DeviceList.FindDevice(1234, 0, NetworkType::kIP);
+    ASSERT_NE(pDevice, nullptr);
+
+    uint8_t id = engine.m_InvokeTable.AllocateInvokeId(pDevice, kRequestReadProperty, nullptr);
+    receive(ComplexAck(id, 0x0C,
+                       Concat({kDeviceObject1234,
+                               {0x19, 0x4C, 0x3E, 0xC4, 0x00, 0x00, 0x00, 0x01, 0xC4, 0x04, 0x40,
+                                0x00, 0x01, 0x3F}})));
+    ASSERT_EQ(pDevice->vElements.size(), 1u);  // AI 1; a schedule is no element
+    CBACnetElement* pElement = pDevice->vElements[0].get();
+
+    id = engine.m_InvokeTable.AllocateInvokeId(pDevice, kRequestReadProperty, pElement);
+    receive(ComplexAck(
+        id, 0x0C, Concat({kAnalogInput1, {0x19, 0x4D, 0x3E, 0x75, 0x03, 0x00, 'T', '1', 0x3F}})));
+    EXPECT_EQ(pElement->sObjectName, "T1");
+    id = engine.m_InvokeTable.AllocateInvokeId(pDevice, kRequestReadProperty, nullptr);
+    receive(ComplexAck(
+        id, 0x0C,
+        Concat({kDeviceObject1234, {0x19, 0x4D, 0x3E, 0x75, 0x04, 0x00, 'A', 'H', 'U', 0x3F}})));
+    EXPECT_EQ(pDevice->sDeviceName, "AHU");
+}

@@ -91,7 +91,7 @@ protected:
         g_Options.lResponseTimeOut = 5000;
         g_Options.cAwaitedInvokeID = 0xFF;
         client = std::make_unique<CAwaitingEngine>();
-        client->m_pWindow = &shownWindow;
+        client->AttachWindow(&shownWindow);
     }
     void TearDown() override {
         client.reset();

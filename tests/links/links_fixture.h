@@ -119,7 +119,7 @@ protected:
         g_Options.bEnabledBACnetEth = true;
         g_Options.csSelectedDeviceName = "rpcap://" + rig.A().csInterface;
         engine = std::make_unique<RecordingEngine>();
-        engine->m_pWindow = &window;
+        engine->AttachWindow(&window);
     }
     void TearDown() override {
         engine.reset();

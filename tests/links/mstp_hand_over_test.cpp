@@ -29,7 +29,7 @@ protected:
         g_Options.MSTP_mac_address = 5;
         g_Options.lCheckForResponseTime = 10;
         g_MSTPReceiveQueue.Clear();
-        engine.m_pWindow = &window;
+        engine.AttachWindow(&window);
     }
     void TearDown() override {
         g_MSTPStack.Disconnect();
