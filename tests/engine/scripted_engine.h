@@ -10,6 +10,7 @@
 
 #include "bacnet/engine.h"
 #include "core/options.h"
+#include "testsupport/test_options.h"
 #include "ui/tree_window.h"
 
 using Octets = std::vector<uint8_t>;
@@ -61,12 +62,3 @@ public:
     long iSleptMs = 0;
     int64_t iNowNs = 0;
 };
-
-// Options as a fresh installation has them, with a short response time-out.
-inline void ResetOptionsForEngineTest() {
-    g_Options = COptions();
-    g_Options.GeneralSettingsRefresh_bRefreshDevices = true;
-    g_Options.lResponseTimeOut = 30;
-    g_Options.bEnabledBACnetIP = true;
-    g_Options.cAwaitedInvokeID = 0xFF;
-}

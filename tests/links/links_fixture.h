@@ -15,8 +15,9 @@
 
 #include "core/options.h"
 #include "links/ostrel_engine.h"
-#include "tests/netns/netns_rig.h"
-#include "tests/netns/raw_port.h"
+#include "testsupport/netns_rig.h"
+#include "testsupport/raw_port.h"
+#include "testsupport/test_options.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -111,13 +112,9 @@ protected:
         }
         inA = std::make_unique<CNetnsScope>(rig.A().csNamespace);
         ASSERT_TRUE(inA->Ok());
-        g_Options = COptions();
-        g_Options.bacnet_port = 47808;
-        g_Options.iPollDelay = 0;
-        g_Options.lCheckForResponseTime = 10;
+        ResetOptionsForRigTest(rig.A().csInterface);
         g_Options.bEnabledBACnetIP = true;
         g_Options.bEnabledBACnetEth = true;
-        g_Options.csSelectedDeviceName = "rpcap://" + rig.A().csInterface;
         engine = std::make_unique<RecordingEngine>();
         engine->AttachWindow(&window);
     }

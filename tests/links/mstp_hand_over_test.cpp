@@ -9,6 +9,7 @@
 #include "links/mstp_receive_queue.h"
 #include "links/mstp_stack.h"
 #include "links_fixture.h"
+#include "testsupport/pty.h"
 
 namespace {
 
@@ -17,11 +18,7 @@ constexpr int kTestPort = 41;
 class MSTPHandOver : public testing::Test {
 protected:
     void SetUp() override {
-        m_iMaster = posix_openpt(O_RDWR | O_NOCTTY);
-        ASSERT_GE(m_iMaster, 0);
-        ASSERT_EQ(grantpt(m_iMaster), 0);
-        ASSERT_EQ(unlockpt(m_iMaster), 0);
-        setenv(("OSTREL_COM" + std::to_string(kTestPort)).c_str(), ptsname(m_iMaster), 1);
+        ASSERT_FALSE(m_Pty.path.empty());
         g_Options = COptions();
         g_Options.bEnabledBACnetMSTP = true;
         g_Options.MSTP_comm_port = kTestPort;
@@ -35,12 +32,9 @@ protected:
         g_MSTPStack.Disconnect();
         g_MSTPReceiveQueue.Clear();
         g_Options = COptions();
-        if (m_iMaster >= 0) {
-            close(m_iMaster);
-        }
     }
 
-    int m_iMaster = -1;
+    PtyPort m_Pty{kTestPort};
     RecordingWindow window;
     RecordingEngine engine;
 };

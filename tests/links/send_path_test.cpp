@@ -10,7 +10,8 @@
 #include "links/link_frames.h"
 #include "links/mstp_stack.h"
 #include "links_fixture.h"
-#include "tests/netns/tshark_check.h"
+#include "testsupport/pty.h"
+#include "testsupport/tshark_check.h"
 
 namespace {
 
@@ -56,11 +57,8 @@ using SendPath = LinksNetnsTest;
 TEST_F(SendPath, WhoIsLeavesOnceOnEachLinkFollowedByOnePause) {
     // MS/TP on a pseudo-terminal, its node connected without a worker so that its
     // send queue can be read here.
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    setenv("OSTREL_COM42", ptsname(master), 1);
+    PtyPort pty(42);
+    ASSERT_FALSE(pty.path.empty());
     ASSERT_TRUE(g_MSTPStack.ConnectInline(&COstrelEngine::mstp_stack_call_back, 42, 38400, 1));
     g_Options.bEnabledBACnetMSTP = true;
     engine->OpenBACnetEthernet();
@@ -72,7 +70,6 @@ TEST_F(SendPath, WhoIsLeavesOnceOnEachLinkFollowedByOnePause) {
     EXPECT_EQ(Bytes(g_MSTPStack.SendQueue[0].cData, g_MSTPStack.SendQueue[0].cData + 8), kWhoIs);
     EXPECT_EQ(g_MSTPStack.SendQueue[1].iLength, 0);
     g_MSTPStack.Disconnect();
-    close(master);
 
     std::vector<Bytes> ip, eth;
     for (const Bytes& frame : far.ReceiveAll(300)) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "tests/engine_e2e/sim_fixture.h"
-#include "tests/netns/raw_port.h"
+#include "testsupport/raw_port.h"
 #include "ui/settings_sheet.h"
 
 namespace {
