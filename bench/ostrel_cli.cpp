@@ -7,7 +7,13 @@
 // --times adds one line to standard error: the refresh's wall time, the number
 // of devices and elements, and the clock times (ms since the epoch) of the
 // first and last new device and of the end of the refresh.
-// Boxes are answered as if closed with Esc; their texts go to standard error.
+// settings.ini is applied as the program's start-up applies it (the debug log
+// follows Debug, the MS/TP timing settings go to the node). Every message goes
+// to standard error, standard output carries only the tree; boxes are answered
+// as if closed with Esc. Device texts are printed with control characters
+// escaped (\xNN), so a device cannot write to the terminal.
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -15,7 +21,9 @@
 
 #include "core/logging.h"
 #include "core/options.h"
+#include "links/mstp_stack.h"
 #include "links/ostrel_engine.h"
+#include "links/startup_options.h"
 #include "ui/tree_window.h"
 
 namespace {
@@ -24,6 +32,48 @@ long long NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
+}
+
+// A device text for the terminal: control characters, DEL and the backslash
+// as \xNN (line feeds too unless bKeepLineFeeds), everything else as it stands.
+std::string Escaped(const std::string& sText, bool bKeepLineFeeds = false) {
+    std::string sOut;
+    for (unsigned char c : sText) {
+        if (c == '\n' && bKeepLineFeeds) {
+            sOut += '\n';
+        } else if (c < 0x20 || c == 0x7F || c == '\\') {
+            char hex[8];
+            snprintf(hex, sizeof hex, "\\x%02X", c);
+            sOut += hex;
+        } else {
+            sOut += static_cast<char>(c);
+        }
+    }
+    return sOut;
+}
+
+// The tree, two blanks of indent a level, each label escaped.
+void PrintTree(const ITreeView& tree, TreeItem parent, int iDepth) {
+    for (TreeItem item = tree.GetChildItem(parent); item != nullptr;
+         item = tree.GetNextSiblingItem(item)) {
+        printf("%*s%s\n", iDepth * 2, "", Escaped(tree.GetItemText(item)).c_str());
+        PrintTree(tree, item, iDepth + 1);
+    }
+}
+
+// Loads the options with standard output sent to standard error: the INI
+// reader reports a line it cannot read there.
+bool LoadOptions() {
+    fflush(stdout);
+    int iSaved = dup(STDOUT_FILENO);
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+    bool bLoaded = g_Options.Load();
+    fflush(stdout);
+    if (iSaved >= 0) {
+        dup2(iSaved, STDOUT_FILENO);
+        close(iSaved);
+    }
+    return bLoaded;
 }
 
 // The in-memory window, noting when each new device appears.
@@ -64,18 +114,30 @@ int main(int argc, char** argv) {
         }
     }
     SetMessageBoxSink([](const std::string& sText, int) {
-        fprintf(stderr, "%s\n", sText.c_str());
+        fprintf(stderr, "%s\n", Escaped(sText, true).c_str());
         return IDOK;
     });
-    if (!g_Options.Load()) {
-        fprintf(stderr, "settings.ini not read: using the defaults\n");
+    if (!LoadOptions()) {
+        if (g_Options.LoadFailure().empty()) {
+            fprintf(stderr, "settings.ini not read (there is none): using the defaults\n");
+        } else {
+            fprintf(stderr, "settings.ini not read: %s: using the defaults\n",
+                    g_Options.LoadFailure().c_str());
+        }
     }
+    ApplyLoadedOptions(g_Options);
+    CopyMSTPTimingOptions(g_Options, g_MSTPStack);
     COstrelEngine engine;
     CCliWindow window(engine);
+    // Named as it stood before the attempt, which may change the option.
+    const std::string sAdapter = g_Options.csSelectedDeviceName;
+    const bool bCaptureWanted = g_Options.bEnabledBACnetIP || g_Options.bEnabledBACnetEth;
     engine.OnSelectNetworkDevice();
+    if (bCaptureWanted && engine.m_pCapture == nullptr) {
+        fprintf(stderr, "the adapter \"%s\" could not be opened\n", Escaped(sAdapter).c_str());
+    }
     if (engine.m_pCapture == nullptr && !g_Options.bEnabledBACnetMSTP) {
-        fprintf(stderr, "no link is open (csSelectedDeviceName=%s)\n",
-                g_Options.csSelectedDeviceName.c_str());
+        fprintf(stderr, "no link is open\n");
         return 1;
     }
     auto start = std::chrono::steady_clock::now();
@@ -83,7 +145,8 @@ int main(int argc, char** argv) {
     double dSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     long long iFinished = NowMs();
-    fputs(window.TreeText(false).c_str(), stdout);
+    PrintTree(window.m_Tree, nullptr, 0);
+    fflush(stdout);
     if (bTimes) {
         size_t iElements = 0;
         for (const auto& device : engine.m_DeviceList.vDevices) {

@@ -1,14 +1,10 @@
 #include "core/ini_document.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstdio>
-#include <fstream>
+
+#include "core/file_replace.h"
 
 namespace {
 
@@ -57,61 +53,150 @@ std::string FormatInt(int value) {
     return std::string(text, result.ptr);
 }
 
-bool WriteAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t written = write(fd, data.data() + done, data.size() - done);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
+}  // namespace
+
+namespace {
+
+// Octet -> octet with A-Z as a-z; a table, so that folding costs no branch.
+struct FoldTable {
+    unsigned char fold[256];
+    constexpr FoldTable() : fold() {
+        for (int c = 0; c < 256; ++c) {
+            fold[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        }
+    }
+};
+constexpr FoldTable kFold;
+
+unsigned char FoldAscii(char c) {
+    return kFold.fold[static_cast<unsigned char>(c)];
+}
+
+}  // namespace
+
+size_t IniNameHash::operator()(std::string_view name) const {
+    size_t hash = 14695981039346656037ull;  // FNV-1a over the folded characters
+    for (char c : name) {
+        hash = (hash ^ FoldAscii(c)) * 1099511628211ull;
+    }
+    return hash;
+}
+
+bool IniNameEqual::operator()(std::string_view a, std::string_view b) const {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    if (a == b) {
+        return true;  // the common case, without a walk by character
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (FoldAscii(a[i]) != FoldAscii(b[i])) {
             return false;
         }
-        done += static_cast<size_t>(written);
     }
     return true;
 }
 
-std::string DirectoryOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
+namespace {
+
+// Short lists are scanned; a list that grows to this many names gets an index.
+constexpr size_t kIndexThreshold = 64;
+
+// The first of the names equal to name (letter case aside), or -1.
+int FindName(const std::vector<std::string>& names, const IniNameIndex& index,
+             std::string_view name) {
+    if (names.size() < kIndexThreshold) {
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (IniNameEqual()(names[i], name)) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
     }
-    return slash == 0 ? "/" : path.substr(0, slash);
+    auto found = index.find(name);
+    return found == index.end() ? -1 : found->second;
+}
+
+// Takes the name just appended into the index, building the index when the
+// list reaches the threshold; the index keeps the first of equal names.
+void IndexLastName(const std::vector<std::string>& names, IniNameIndex& index) {
+    if (names.size() < kIndexThreshold) {
+        return;
+    }
+    if (names.size() == kIndexThreshold) {
+        for (size_t i = 0; i < names.size(); ++i) {
+            index.emplace(names[i], static_cast<int>(i));
+        }
+        return;
+    }
+    index.emplace(names.back(), static_cast<int>(names.size()) - 1);
 }
 
 }  // namespace
 
 CIniDocument::CIniDocument(std::string path) : m_path(std::move(path)) {}
 
+bool CIniDocument::Fail(std::string reason, int line) {
+    m_loadFailure = std::move(reason);
+    m_loadFailureLine = line;
+    return false;
+}
+
 bool CIniDocument::Load() {
-    std::ifstream file(m_path, std::ios::binary);
-    if (!file.is_open()) {
-        return false;
+    m_bNoFile = false;
+    std::string content;
+    std::string reason;
+    if (!ReadRegularFile(m_path, kIniMaxFileSize, &content, &reason, &m_bNoFile)) {
+        return Fail("the file " + reason, 0);
+    }
+    return LoadText(content);
+}
+
+bool CIniDocument::LoadText(std::string_view text) {
+    m_loadFailure.clear();
+    m_loadFailureLine = 0;
+    if (text.size() > kIniMaxFileSize) {
+        return Fail("the file is larger than " + std::to_string(kIniMaxFileSize) + " octets", 0);
     }
     std::string currentSection;
-    std::string line;
-    while (std::getline(file, line)) {
+    int lineNumber = 0;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        ++lineNumber;
         if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
+            line.remove_suffix(1);
         }
         if (line.empty()) {
             continue;
         }
+        if (line.size() > kIniMaxLineLength) {
+            return Fail("line " + std::to_string(lineNumber) + " is longer than " +
+                            std::to_string(kIniMaxLineLength) + " characters",
+                        lineNumber);
+        }
         if (!IsPrintableAscii(line[0])) {
             printf("Failing on char %d\n", static_cast<int>(static_cast<signed char>(line[0])));
             fflush(stdout);
-            return false;
+            return Fail("line " + std::to_string(lineNumber) +
+                            " begins with a character that is not printable (code " +
+                            std::to_string(static_cast<unsigned char>(line[0])) + ")",
+                        lineNumber);
         }
         size_t mark = line.find_first_of(";#[=");
-        if (mark == std::string::npos) {
+        if (mark == std::string_view::npos) {
             continue;
         }
         switch (line[mark]) {
             case '[': {
                 size_t close = line.rfind(']');
-                if (close != std::string::npos && close > mark) {
-                    currentSection = line.substr(mark + 1, close - mark - 1);
+                if (close != std::string_view::npos && close > mark) {
+                    currentSection.assign(line.substr(mark + 1, close - mark - 1));
                     AddSection(currentSection);
                 }
                 break;
@@ -121,22 +206,20 @@ bool CIniDocument::Load() {
                 break;
             default:  // ';' or '#'
                 if (m_sections.empty()) {
-                    AddHeaderComment(line.substr(mark + 1));
+                    AddHeaderComment(std::string(line.substr(mark + 1)));
                 } else {
-                    AddSectionComment(currentSection, line.substr(mark + 1));
+                    AddSectionComment(currentSection, std::string(line.substr(mark + 1)));
                 }
                 break;
         }
     }
-    if (file.bad()) {
-        return false;
+    if (m_sections.empty()) {
+        return Fail("the file holds no section", 0);
     }
-    return !m_sections.empty();
+    return true;
 }
 
-// The document is written to a temporary file next to the target, flushed to
-// disk and renamed over the target, so a failed save leaves the old file whole.
-bool CIniDocument::Save() {
+std::string CIniDocument::Text() const {
     std::string text;
     for (const std::string& comment : m_headerComments) {
         text += ";" + comment + "\r\n";
@@ -155,62 +238,57 @@ bool CIniDocument::Save() {
         }
         text += "\r\n";
     }
-
-    const std::string tempPath = m_path + ".tmp";
-    int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        return false;
-    }
-    struct stat existing {};
-    if (stat(m_path.c_str(), &existing) == 0) {
-        fchmod(fd, existing.st_mode & 07777);  // keep the old file's permissions
-    }
-    bool written = WriteAll(fd, text) && fsync(fd) == 0;
-    written = close(fd) == 0 && written;
-    if (!written || rename(tempPath.c_str(), m_path.c_str()) != 0) {
-        unlink(tempPath.c_str());
-        return false;
-    }
-    int dir = open(DirectoryOf(m_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
-    return true;
+    return text;
 }
 
-int CIniDocument::FindSection(const std::string& section) const {
-    const std::string wanted = NormalizeName(section);
-    for (size_t i = 0; i < m_sectionNames.size(); ++i) {
-        if (NormalizeName(m_sectionNames[i]) == wanted) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
+bool CIniDocument::Save() {
+    m_saveFailure.clear();
+    return ReplaceFileContents(m_path, Text(), &m_saveFailure);
 }
 
-int CIniDocument::FindEntry(int sectionIndex, const std::string& entry) const {
+// Lookups scan short lists and go through an index of long ones, so a file of
+// many keys loads in linear time.
+int CIniDocument::FindSection(std::string_view section) const {
+    return FindName(m_sectionNames, m_sectionIndex, section);
+}
+
+int CIniDocument::FindEntry(int sectionIndex, std::string_view entry) const {
     if (sectionIndex < 0 || static_cast<size_t>(sectionIndex) >= m_sections.size()) {
         return -1;
     }
-    const std::string wanted = NormalizeName(entry);
-    const std::vector<std::string>& names = m_sections[sectionIndex].names;
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (NormalizeName(names[i]) == wanted) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
+    const IniSection& target = m_sections[sectionIndex];
+    return FindName(target.names, target.index, entry);
 }
 
-int CIniDocument::AddSection(const std::string& section) {
+const std::string* CIniDocument::FindValue(std::string_view section, std::string_view entry) const {
+    int sectionIndex = FindName(m_sectionNames, m_sectionIndex, section);
+    if (sectionIndex < 0) {
+        return nullptr;
+    }
+    const IniSection& target = m_sections[sectionIndex];
+    int entryIndex = FindName(target.names, target.index, entry);
+    return entryIndex < 0 ? nullptr : &target.values[entryIndex];
+}
+
+const IniSection* CIniDocument::GetSection(std::string_view section) const {
+    int sectionIndex = FindSection(section);
+    return sectionIndex < 0 ? nullptr : &m_sections[sectionIndex];
+}
+
+int CIniDocument::EntryCount(std::string_view section) const {
+    int sectionIndex = FindSection(section);
+    return sectionIndex < 0 ? 0 : static_cast<int>(m_sections[sectionIndex].names.size());
+}
+
+int CIniDocument::AddSection(std::string_view section) {
     m_sections.emplace_back();
-    m_sectionNames.push_back(section);
+    m_sectionNames.emplace_back(section);
+    IndexLastName(m_sectionNames, m_sectionIndex);
     return static_cast<int>(m_sections.size()) - 1;
 }
 
-bool CIniDocument::SetString(const std::string& section, const std::string& entry,
-                             const std::string& value) {
+bool CIniDocument::SetString(std::string_view section, std::string_view entry,
+                             std::string_view value) {
     int sectionIndex = FindSection(section);
     if (sectionIndex < 0) {
         sectionIndex = AddSection(section);
@@ -218,38 +296,36 @@ bool CIniDocument::SetString(const std::string& section, const std::string& entr
     IniSection& target = m_sections[sectionIndex];
     int entryIndex = FindEntry(sectionIndex, entry);
     if (entryIndex < 0) {
-        target.names.push_back(entry);
-        target.values.push_back(value);
+        target.names.emplace_back(entry);
+        target.values.emplace_back(value);
+        IndexLastName(target.names, target.index);
     } else {
-        target.values[entryIndex] = value;
+        target.values[entryIndex].assign(value);
     }
     return true;
 }
 
-bool CIniDocument::SetInt(const std::string& section, const std::string& entry, int value) {
+bool CIniDocument::SetInt(std::string_view section, std::string_view entry, int value) {
     return SetString(section, entry, FormatInt(value));
 }
 
-bool CIniDocument::SetBool(const std::string& section, const std::string& entry, bool value) {
+bool CIniDocument::SetBool(std::string_view section, std::string_view entry, bool value) {
     return SetInt(section, entry, value ? 1 : 0);
 }
 
-std::string CIniDocument::GetString(const std::string& section, const std::string& entry,
+std::string CIniDocument::GetString(std::string_view section, std::string_view entry,
                                     const std::string& defaultValue) const {
-    int sectionIndex = FindSection(section);
-    int entryIndex = FindEntry(sectionIndex, entry);
-    if (entryIndex < 0) {
-        return defaultValue;
-    }
-    return m_sections[sectionIndex].values[entryIndex];
+    const std::string* value = FindValue(section, entry);
+    return value == nullptr ? defaultValue : *value;
 }
 
-int CIniDocument::GetInt(const std::string& section, const std::string& entry,
-                         int defaultValue) const {
-    return ParseDecimal(GetString(section, entry, FormatInt(defaultValue)));
+// The default printed with "%d" and read back is the default itself.
+int CIniDocument::GetInt(std::string_view section, std::string_view entry, int defaultValue) const {
+    const std::string* value = FindValue(section, entry);
+    return value == nullptr ? defaultValue : ParseDecimal(*value);
 }
 
-bool CIniDocument::GetBool(const std::string& section, const std::string& entry,
+bool CIniDocument::GetBool(std::string_view section, std::string_view entry,
                            bool defaultValue) const {
     return GetInt(section, entry, defaultValue ? 1 : 0) != 0;
 }
@@ -258,7 +334,7 @@ void CIniDocument::AddHeaderComment(const std::string& text) {
     m_headerComments.push_back(text);
 }
 
-bool CIniDocument::AddSectionComment(const std::string& section, const std::string& text) {
+bool CIniDocument::AddSectionComment(std::string_view section, const std::string& text) {
     int sectionIndex = FindSection(section);
     if (sectionIndex < 0) {
         return false;

@@ -27,6 +27,7 @@ std::mutex g_sinkMutex;
 MessageBoxSink g_sink;
 
 std::atomic<time_t (*)()> g_logClock{nullptr};
+std::atomic<LogFileSink> g_logFileSink{nullptr};
 
 // The current directory, a separator and the name; the bare name when the
 // current directory cannot be read into the buffer.
@@ -104,6 +105,10 @@ void WriteDebugText(const std::string& text) {
     if (!g_bDebugLogEnabled) {
         return;
     }
+    if (LogFileSink sink = g_logFileSink.load()) {
+        sink(LogFile::kDebugLog, text);
+        return;
+    }
     std::lock_guard<std::mutex> lock(g_debugLogMutex);
     AppendDebugEntryLocked(text);
 }
@@ -147,6 +152,9 @@ void WriteDebugLog(const char* format, ...) {
 }
 
 void ClearDebugLog() {
+    if (g_logFileSink.load() != nullptr) {
+        return;
+    }
     std::lock_guard<std::mutex> lock(g_debugLogMutex);
     if (g_debugLogFilePath.empty()) {
         g_debugLogFilePath = BuildLogPath("Debuglog.txt");
@@ -162,7 +170,9 @@ void WriteLog(const char* format, ...) {
     va_start(args, format);
     std::string text = FormatAll(format, args);
     va_end(args);
-    {
+    if (LogFileSink sink = g_logFileSink.load()) {
+        sink(LogFile::kMessageLog, text);
+    } else {
         std::lock_guard<std::mutex> lock(g_logMutex);
         if (g_logFilePath.empty()) {
             g_logFilePath = BuildLogPath("log.txt");
@@ -216,6 +226,11 @@ void DumpMemoryHex(const uint8_t* data, int size) {
         }
     }
     block += "\n\n";
+    if (LogFileSink sink = g_logFileSink.load()) {
+        snprintf(line, sizeof line, "Dumping memory, Size=[%d]", size);
+        sink(LogFile::kDebugLog, line + block);
+        return;
+    }
 
     // The size entry and its block reach the file without another entry between.
     std::lock_guard<std::mutex> lock(g_debugLogMutex);
@@ -235,6 +250,10 @@ void ResetLogPathsForTest() {
     }
     std::lock_guard<std::mutex> lock(g_logMutex);
     g_logFilePath.clear();
+}
+
+void SetLogFileSink(LogFileSink sink) {
+    g_logFileSink = sink;
 }
 
 void SetLogClockForTest(time_t (*now)()) {

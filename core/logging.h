@@ -33,6 +33,14 @@ void ShowPanic(const char* file, int line, const char* date, const char* time, c
 void DumpMemoryHex(const uint8_t* data, int size);
 bool IsBitSet(uint32_t value, int bit);
 
+// While a sink is set, every entry of the debug log and of the message log goes
+// to it (without its stamp) instead of Debuglog.txt or log.txt, and no path is
+// built. Fuzz targets and benchmarks silence the logs with a sink that drops
+// entries; nullptr restores the files.
+enum class LogFile { kDebugLog, kMessageLog };
+using LogFileSink = void (*)(LogFile file, const std::string& text);
+void SetLogFileSink(LogFileSink sink);
+
 // Forgets the log paths so that the next entry builds them again (tests only).
 void ResetLogPathsForTest();
 // Replaces the clock of the entry stamps; nullptr restores time() (tests only).

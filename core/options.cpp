@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/file_replace.h"
 #include "core/ini_document.h"
 #include "core/logging.h"
 
@@ -11,7 +12,23 @@ COptions g_Options;
 namespace {
 
 const char kSettingsFile[] = "settings.ini";
+const char kSettingsBackup[] = "settings.ini.bak";
 const char kSection[] = "Ostrel";
+
+// Numbers the settings pages take only within a range; the file gets the same.
+struct RangedKey {
+    const char* key;
+    int32_t COptions::*field;
+    int32_t iMin;
+    int32_t iMax;
+    int32_t iDefault;
+};
+constexpr RangedKey kRangedKeys[] = {
+    {"bacnet_port", &COptions::bacnet_port, 1, 65535, 47808},
+    {"AutoUpdateTime", &COptions::lAutoUpdateTime, 0, 2147483647, 3600000},
+    {"iPollDelay", &COptions::iPollDelay, 0, 2000, 100},
+    {"iWritePriorty", &COptions::iWritePriorty, 1, 16, 8},
+};
 
 // The twelve MS/TP timing settings, in the order of the file.
 struct TimingKey {
@@ -37,6 +54,33 @@ std::string NumberedKey(const char* prefix, int number) {
     char key[64];
     snprintf(key, sizeof key, "%s%03d", prefix, number);
     return key;
+}
+
+// The number of a flag key "<prefix>%03d" (prefix compared without letter
+// case): true for the prefix followed by exactly three digits.
+bool FlagNumber(const std::string& name, const char* prefix, int* pNumber) {
+    const size_t length = strlen(prefix);
+    if (name.size() != length + 3) {
+        return false;
+    }
+    for (size_t i = 0; i < length; ++i) {
+        char c = name[i];
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+        if (c != prefix[i]) {
+            return false;
+        }
+    }
+    int number = 0;
+    for (size_t i = length; i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9') {
+            return false;
+        }
+        number = number * 10 + (name[i] - '0');
+    }
+    *pNumber = number;
+    return true;
 }
 
 int HexDigit(char c) {
@@ -76,6 +120,40 @@ void DumpValue(const char* label, int value) {
 }  // namespace
 
 bool COptions::Load() {
+    SetDefaults();
+    m_sLoadFailure.clear();
+    m_iLoadFailureLine = 0;
+    m_bKeepUnreadFile = false;
+    CIniDocument ini(kSettingsFile);
+    if (!ini.Load()) {
+        if (!ini.LoadFoundNoFile()) {
+            m_sLoadFailure = ini.LoadFailure();
+            m_iLoadFailureLine = ini.LoadFailureLine();
+            m_bKeepUnreadFile = true;
+            WriteDebugLog("%s not read: %s", kSettingsFile, m_sLoadFailure.c_str());
+        }
+        return false;
+    }
+    ReadFrom(ini);
+    return true;
+}
+
+bool COptions::LoadText(std::string_view text) {
+    SetDefaults();
+    m_sLoadFailure.clear();
+    m_iLoadFailureLine = 0;
+    m_bKeepUnreadFile = false;
+    CIniDocument ini(kSettingsFile);
+    if (!ini.LoadText(text)) {
+        m_sLoadFailure = ini.LoadFailure();
+        m_iLoadFailureLine = ini.LoadFailureLine();
+        return false;
+    }
+    ReadFrom(ini);
+    return true;
+}
+
+void COptions::SetDefaults() {
     Debug = true;
     PacketDebug = false;
     bacnet_port = 47808;
@@ -123,10 +201,13 @@ bool COptions::Load() {
     MSTP_Tturnaround = 50;
     MSTP_Tusage_timeout = 100;
     MSTP_Tresend_poll_for_master_timeout = 1000;
+}
 
-    CIniDocument ini(kSettingsFile);
-    if (!ini.Load()) {
-        return false;
+void COptions::ReadFrom(const CIniDocument& ini) {
+    if (ini.EntryCount(kSection) == 0) {
+        // Nothing was taken from the file (say, CR-only line ends): keep it.
+        m_bKeepUnreadFile = true;
+        WriteDebugLog("%s holds no setting in the section %s", kSettingsFile, kSection);
     }
     auto readBool = [&](const char* key, bool& field) {
         field = ini.GetBool(kSection, key, field);
@@ -169,22 +250,33 @@ bool COptions::Load() {
         readInt(timing.key, this->*timing.field);
     }
 
-    for (int i = 0; i < kPropertyTypeCount; ++i) {
-        EnabledPropertyTypes[i] =
-            ini.GetBool(kSection, NumberedKey("EnabledPropertyTypes_", i), false);
+    // The flag keys that are there, found in one pass over the section's
+    // entries instead of 1170 lookups; a missing flag stays 0.
+    if (const IniSection* section = ini.GetSection(kSection)) {
+        for (const std::string& name : section->names) {
+            int number = -1;
+            if (FlagNumber(name, "enabledpropertytypes_", &number) && number < kPropertyTypeCount) {
+                EnabledPropertyTypes[number] = ini.GetBool(kSection, name, false);
+            } else if (FlagNumber(name, "lockingfyimessagebox_", &number)) {
+                HideFYIMessage[number] = ini.GetBool(kSection, name, false);
+            }
+        }
     }
-    for (int i = 0; i < kFYIMessageCount; ++i) {
-        HideFYIMessage[i] = ini.GetBool(kSection, NumberedKey("LockingFYIMessageBox_", i), false);
+    for (const RangedKey& ranged : kRangedKeys) {
+        int32_t& field = this->*ranged.field;
+        if (field < ranged.iMin || field > ranged.iMax) {
+            WriteDebugLog("%s: %s=%d is outside %d to %d; %d is used", kSettingsFile, ranged.key,
+                          field, ranged.iMin, ranged.iMax, ranged.iDefault);
+            field = ranged.iDefault;
+        }
     }
     csSelectedDeviceName = ini.GetString(kSection, "csSelectedDeviceName", "");
     MSTP_mac_address = ParseStationAddress(ini.GetString(kSection, "MSTP_mac_address", ""));
 
     Dump();
-    return true;
 }
 
-bool COptions::Save() {
-    CIniDocument ini(kSettingsFile);
+void COptions::WriteTo(CIniDocument& ini) const {
     auto setBool = [&](const char* key, bool value) { ini.SetBool(kSection, key, value); };
     auto setInt = [&](const char* key, int32_t value) { ini.SetInt(kSection, key, value); };
 
@@ -237,9 +329,36 @@ bool COptions::Save() {
             setBool(NumberedKey("LockingFYIMessageBox_", i).c_str(), true);
         }
     }
+}
 
+std::string COptions::SettingsText() const {
+    CIniDocument ini(kSettingsFile);
+    WriteTo(ini);
+    return ini.Text();
+}
+
+bool COptions::Save() {
+    CIniDocument ini(kSettingsFile);
+    WriteTo(ini);
     Dump();
-    return ini.Save();
+    if (m_bKeepUnreadFile) {
+        std::string reason;
+        if (!KeepBackupCopy(kSettingsFile, kSettingsBackup, &reason)) {
+            WriteLog(
+                "%s not saved: it could not be read, and no copy of it could be kept as %s "
+                "(%s)",
+                kSettingsFile, kSettingsBackup, reason.c_str());
+            return false;
+        }
+        m_bKeepUnreadFile = false;
+        WriteLog("%s could not be read; the old file is kept as %s", kSettingsFile,
+                 kSettingsBackup);
+    }
+    if (!ini.Save()) {
+        WriteLog("%s not saved: %s", kSettingsFile, ini.SaveFailure().c_str());
+        return false;
+    }
+    return true;
 }
 
 void COptions::Dump() {

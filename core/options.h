@@ -4,15 +4,30 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+class CIniDocument;
 
 constexpr int kPropertyTypeCount = 170;
 constexpr int kFYIMessageCount = 1000;
 
 class COptions {
 public:
+    // Numbers outside the ranges the settings pages accept are logged and
+    // replaced by their defaults. Why a file was not read is kept (LoadFailure).
     bool Load();
+    // A file that was there but could not be read is first kept as
+    // settings.ini.bak (once); a failed save is logged.
     bool Save();
     void Dump();
+    // Load and the file Save writes, on texts in memory (no file is touched).
+    bool LoadText(std::string_view text);
+    std::string SettingsText() const;
+
+    // Why the last Load did not read settings.ini ("" when it did or when there
+    // was none), and the 1-based line that stopped it (0 when no line did).
+    const std::string& LoadFailure() const { return m_sLoadFailure; }
+    int LoadFailureLine() const { return m_iLoadFailureLine; }
 
     bool Debug = false;
     bool PacketDebug = false;
@@ -64,6 +79,15 @@ public:
     int32_t MSTP_Tturnaround = 0;
     int32_t MSTP_Tusage_timeout = 0;
     int32_t MSTP_Tresend_poll_for_master_timeout = 0;
+
+private:
+    void SetDefaults();
+    void ReadFrom(const CIniDocument& ini);
+    void WriteTo(CIniDocument& ini) const;
+
+    std::string m_sLoadFailure;
+    int m_iLoadFailureLine = 0;
+    bool m_bKeepUnreadFile = false;  // the next save first keeps settings.ini.bak
 };
 
 extern COptions g_Options;

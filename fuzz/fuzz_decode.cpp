@@ -10,9 +10,11 @@
 #include "bacnet/request_encoding.h"
 #include "bacnet/tag_decoding.h"
 #include "core/logging.h"
+#include "fuzz/quiet_logs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    g_bDebugLogEnabled = false;
+    static const bool quiet = QuietLogs();
+    (void)quiet;
     if (size < 1 || size > 4096) {
         return 0;
     }

@@ -1,29 +1,20 @@
 // fuzz-libs: ostrel_core
-// Loads arbitrary bytes as settings.ini and reads every key the options read.
-#include <cstdio>
+// Arbitrary bytes as settings.ini, parsed from memory and read by the options
+// as their load reads the file (every lookup kind); no file is touched.
+#include <cstdint>
 #include <string>
+#include <string_view>
 
-#include "core/ini_document.h"
 #include "core/logging.h"
 #include "core/options.h"
+#include "fuzz/quiet_logs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    g_bDebugLogEnabled = false;  // the options dump would dominate every run
-    const char* path = "fuzz_settings.ini";
-    FILE* f = fopen(path, "wb");
-    if (!f)
-        return 0;
-    fwrite(data, 1, size, f);
-    fclose(f);
+    static const bool quiet = QuietLogs();
+    (void)quiet;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
 
-    CIniDocument doc(path);
-    doc.Load();
-    doc.GetInt("Ostrel", "bacnet_port", 47808);
-    doc.GetBool("ostrel", "DEBUG", true);
-    doc.GetString("Ostrel", "csSelectedDeviceName", "");
-
-    // The options load the same file by its fixed name.
-    rename(path, "settings.ini");
-    g_Options.Load();
+    static COptions* options = new COptions;
+    options->LoadText(text);
     return 0;
 }

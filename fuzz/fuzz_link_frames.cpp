@@ -5,9 +5,12 @@
 #include <cstdlib>
 #include <vector>
 
+#include "fuzz/quiet_logs.h"
 #include "links/link_frames.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool quiet = QuietLogs();
+    (void)quiet;
     if (size < 2)
         return 0;
     const bool bIP = data[0] & 1;

@@ -10,6 +10,7 @@
 #include "bacnet/engine.h"
 #include "core/logging.h"
 #include "core/options.h"
+#include "fuzz/quiet_logs.h"
 #include "ui/tree_window.h"
 
 namespace {
@@ -29,7 +30,8 @@ public:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    g_bDebugLogEnabled = false;
+    static const bool quiet = QuietLogs();
+    (void)quiet;
     if (size < 2 || size > 2048) {
         return 0;
     }

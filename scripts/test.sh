@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs, builds and runs every test: a normal build, a build under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and short fuzz runs.
-# FUZZ_SECONDS sets the time of each fuzz target (default 15).
+# FUZZ_SECONDS sets the time of each fuzz target (default 15); long runs on
+# demand: bash fuzz/long_run.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -57,24 +58,45 @@ if [ -f fuzz/CMakeLists.txt ]; then
         -DCMAKE_BUILD_TYPE=Debug -DOSTREL_FUZZ=ON -DOSTREL_BENCH=OFF >/dev/null
     cmake --build build-fuzz --target fuzzers --parallel "$jobs"
     root=$PWD
-    for target in build-fuzz/fuzz/fuzz_*; do
-        [ -x "$target" ] || continue
+    # Runs one target in a folder of its own: targets that read files by their
+    # fixed names (settings.ini) and the logs they write, as well as crash files,
+    # stay out of the source tree; the folder is emptied before each run.
+    fuzz_one() {
+        local target=$1 name corpus work
         name=$(basename "$target")
         corpus=$root/build-fuzz/corpus/$name
         mkdir -p "$corpus"
-        seeds=()
+        local seeds=() dict=()
         [ -d "fuzz/seeds/$name" ] && seeds=("$root/fuzz/seeds/$name")
-        # Each target runs in a folder of its own: targets that read files by
-        # their fixed names (settings.ini) and the logs they write, as well as
-        # crash files, stay out of the source tree; it is emptied before each run.
+        [ -n "$(bash fuzz/dict_for.sh "$name" "$root/build-fuzz/$name.dict")" ] &&
+            dict=(-dict="$root/build-fuzz/$name.dict")
         work=build-fuzz/work/$name
         rm -rf "$work" && mkdir -p "$work"
-        echo "-- $name"
-        if (cd "$work" && "$root/$target" -max_total_time="${FUZZ_SECONDS:-15}" "$corpus" \
-            "${seeds[@]}") >"build-fuzz/$name.log" 2>&1; then
+        rm -f "build-fuzz/$name.rc"
+        (cd "$work" && "$root/$target" -max_total_time="${FUZZ_SECONDS:-15}" "${dict[@]}" \
+            "$corpus" "${seeds[@]}") >"build-fuzz/$name.log" 2>&1
+        echo $? >"build-fuzz/$name.rc"
+    }
+    # The targets run side by side, one a core, so the step takes about as long
+    # as a few targets whatever their number.
+    targets=()
+    for target in build-fuzz/fuzz/fuzz_*; do
+        [ -x "$target" ] && targets+=("$target")
+    done
+    for target in "${targets[@]}"; do
+        while (($(jobs -rp | wc -l) >= jobs)); do
+            wait -n || true
+        done
+        fuzz_one "$target" &
+    done
+    wait
+    for target in "${targets[@]}"; do
+        name=$(basename "$target")
+        if [ "$(cat "build-fuzz/$name.rc" 2>/dev/null)" = 0 ]; then
+            echo "-- $name: passed"
             passed=$((passed + 1))
         else
-            echo "(crash files in $work)"
+            echo "-- $name: FAILED (crash files in build-fuzz/work/$name)"
             tail -40 "build-fuzz/$name.log"
             failed=$((failed + 1))
             status=1

@@ -3,9 +3,14 @@
 #include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/dcclient.h>
+#include <wx/display.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/textctrl.h>
+#include <wx/textwrapper.h>
+
+#include <algorithm>
 
 #include "core/options.h"
 
@@ -25,6 +30,23 @@ wxString MessageForDisplay(const std::string& text) {
     shown.Replace("\r", "\n");
     return shown;
 }
+
+// Counts the lines a text takes when wrapped to a width.
+class CLineCounter : public wxTextWrapper {
+public:
+    int Count(wxWindow* pWindow, const wxString& text, int iWidth) {
+        m_iLines = 1;
+        Wrap(pWindow, text, iWidth);
+        return m_iLines;
+    }
+
+protected:
+    void OnOutputLine(const wxString&) override {}
+    void OnNewLine() override { ++m_iLines; }
+
+private:
+    int m_iLines = 1;
+};
 
 }  // namespace
 
@@ -102,11 +124,31 @@ void CLockingFYIMessageBox::OnInitDialog() {
     m_pDoNotShow->SetValue(m_bDoNotShow != 0);
     m_pMessage->ChangeValue(MessageForDisplay(m_csMessage));
     m_pMessage->SetInsertionPoint(0);
+    FitMessage();
     Layout();
     Fit();
     CentreOnParent();
     if (m_bShowOK)
         m_pOK->SetFocus();
+}
+
+// The message grows to show its whole text, up to half the screen's height; a
+// longer one scrolls.
+void CLockingFYIMessageBox::FitMessage() {
+    const wxSize least = ConvertDialogToPixels(wxSize(236, 67));
+    // The text control's own margins and the scroll bar it may keep.
+    const int iMargins = ConvertDialogToPixels(wxSize(12, 0)).x;
+    wxClientDC dc(m_pMessage);
+    dc.SetFont(m_pMessage->GetFont());
+    const int iLines = CLineCounter().Count(m_pMessage, m_pMessage->GetValue(), least.x - iMargins);
+    const int iDisplay = wxDisplay(wxDisplay::GetFromWindow(this) == wxNOT_FOUND
+                                       ? 0u
+                                       : unsigned(wxDisplay::GetFromWindow(this)))
+                             .GetClientArea()
+                             .height;
+    const int iWanted = (iLines + 1) * dc.GetCharHeight();
+    m_pMessage->SetMinSize(
+        wxSize(least.x, std::clamp(iWanted, least.y, std::max(least.y, iDisplay / 2))));
 }
 
 void CLockingFYIMessageBox::OnButton(int iReturn) {

@@ -42,6 +42,7 @@ public:
 
 private:
     void OnInitDialog();
+    void FitMessage();
     void OnButton(int iReturn);
     void CloseBox();
 

@@ -123,6 +123,33 @@ bool Contains(const std::string& csText, const char* pszWord) {
     return csText.find(pszWord) != std::string::npos;
 }
 
+// The reply's meaning, logged with the body that was sent.
+int VersionReplyMeaning(const std::string& csReply, const std::string& csBody) {
+    if (Contains(csReply, "PASS") || Contains(csReply, "Pass")) {
+        WriteDebugLog("FYI. CheckVersion [%s] PASS", csBody.c_str());
+        return 0;
+    }
+    if (Contains(csReply, "UPDATE") || Contains(csReply, "Update")) {
+        WriteDebugLog("FYI. CheckVersion [%s] UPDATE", csBody.c_str());
+        return 1;
+    }
+    if (Contains(csReply, "FAIL") || Contains(csReply, "Fail")) {
+        WriteDebugLog("FYI. CheckVersion [%s] FAIL", csBody.c_str());
+        return -1;
+    }
+    WriteDebugLog("Err. CheckVersion [%s] Unknown error", csBody.c_str());
+    return -1;
+}
+
+int FeedbackReplyMeaning(const std::string& csReply, const std::string& csBody) {
+    if (Contains(csReply, "PASS") || Contains(csReply, "Pass")) {
+        WriteDebugLog("FYI. SendFeedback [%s] Feedback Sent", csBody.c_str());
+        return 1;
+    }
+    WriteDebugLog("Err. SendFeedback [%s] unknow error", csBody.c_str());
+    return -1;
+}
+
 }  // namespace
 
 std::string CKelvaneCom::UrlEncode(const std::string& csText) {
@@ -173,21 +200,15 @@ int CKelvaneCom::CheckVersion(const std::string& csName, const std::string& csVe
     }
     WriteDebugLog("FYI. CheckVersion %s", csBody.c_str());
     std::string csReply = Post("script/checkversion.php", csBody);
+    return VersionReplyMeaning(csReply, csBody);
+}
 
-    if (Contains(csReply, "PASS") || Contains(csReply, "Pass")) {
-        WriteDebugLog("FYI. CheckVersion [%s] PASS", csBody.c_str());
-        return 0;
-    }
-    if (Contains(csReply, "UPDATE") || Contains(csReply, "Update")) {
-        WriteDebugLog("FYI. CheckVersion [%s] UPDATE", csBody.c_str());
-        return 1;
-    }
-    if (Contains(csReply, "FAIL") || Contains(csReply, "Fail")) {
-        WriteDebugLog("FYI. CheckVersion [%s] FAIL", csBody.c_str());
-        return -1;
-    }
-    WriteDebugLog("Err. CheckVersion [%s] Unknown error", csBody.c_str());
-    return -1;
+int CKelvaneCom::ClassifyVersionReply(const std::string& csReply) {
+    return VersionReplyMeaning(csReply, std::string());
+}
+
+int CKelvaneCom::ClassifyFeedbackReply(const std::string& csReply) {
+    return FeedbackReplyMeaning(csReply, std::string());
 }
 
 int CKelvaneCom::SendFeedback(const std::string& csProduct, const std::string& csVersion,
@@ -205,13 +226,7 @@ int CKelvaneCom::SendFeedback(const std::string& csProduct, const std::string& c
     std::string csBody = "Product=" + csProduct + "&ProductV=" + csVersion +
                          "&Msg=" + csEncodedMessage + "&Notes=" + csEncodedNotes;
     std::string csReply = Post("script/sendfeedback.php", csBody);
-
-    if (Contains(csReply, "PASS") || Contains(csReply, "Pass")) {
-        WriteDebugLog("FYI. SendFeedback [%s] Feedback Sent", csBody.c_str());
-        return 1;
-    }
-    WriteDebugLog("Err. SendFeedback [%s] unknow error", csBody.c_str());
-    return -1;
+    return FeedbackReplyMeaning(csReply, csBody);
 }
 
 int CKelvaneCom::Referral(const std::string& csName, const std::string& csVersion) {

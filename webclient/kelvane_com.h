@@ -33,6 +33,12 @@ public:
     // Gives up the time slice, then lets the window dispatch its pending events.
     static void PumpMessages();
 
+    // What a reply of the service means: the version check's 0 (current), 1
+    // (newer version) or -1 (failed or no known word); the feedback's 1 (sent)
+    // or -1. Pure functions of the reply text.
+    static int ClassifyVersionReply(const std::string& csReply);
+    static int ClassifyFeedbackReply(const std::string& csReply);
+
     // Form encoding of a free-text field; octets above 127 and line ends pass as they are.
     static std::string UrlEncode(const std::string& csText);
 

@@ -315,3 +315,34 @@ TEST_F(LoggingTest, TwoThreadsNeverInterleaveEntriesOrDumps) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::pair<LogFile, std::string>> g_sunk;
+void KeepEntry(LogFile file, const std::string& text) {
+    g_sunk.push_back({file, text});
+}
+
+}  // namespace
+
+// With a log sink set, every kind of entry reaches it and no file is made.
+TEST_F(LoggingTest, SinkTakesEveryEntryAndNoFileIsWritten) {
+    g_sunk.clear();
+    SetLogFileSink(KeepEntry);
+    const uint8_t octets[2] = {0xAB, 0xCD};
+    WriteDebugLog("debug %d", 1);
+    MessageAndLog("box");
+    DumpMemoryHex(octets, 2);
+    ClearDebugLog();
+    SetLogFileSink(nullptr);
+    EXPECT_FALSE(std::filesystem::exists("Debuglog.txt"));
+    EXPECT_FALSE(std::filesystem::exists("log.txt"));
+    ASSERT_EQ(g_sunk.size(), 6u);
+    EXPECT_EQ(g_sunk[0], std::make_pair(LogFile::kDebugLog, std::string("debug 1")));
+    EXPECT_EQ(g_sunk[1], std::make_pair(LogFile::kMessageLog,
+                                        std::string("MessageAndLog iType=[0] msg=[box]")));
+    EXPECT_EQ(g_sunk[2].first, LogFile::kDebugLog);  // the debug copy of the box entry
+    EXPECT_EQ(g_sunk[5].first, LogFile::kDebugLog);
+    EXPECT_EQ(g_sunk[5].second.rfind("Dumping memory, Size=[2]\nHEX:", 0), 0u);
+    EXPECT_NE(g_sunk[5].second.find("AB CD"), std::string::npos);
+}
