@@ -96,5 +96,6 @@ private:
     CBACnetIPLink m_IPLink{*this};
     CBACnetEthernetLink m_EthernetLink{*this};
     // The order in which the send path and the receive poll take the links.
-    CDataLink* const m_DataLinks[3] = {&m_MSTPLink, &m_IPLink, &m_EthernetLink};
+    static constexpr size_t kDataLinkCount = 3;
+    CDataLink* const m_DataLinks[kDataLinkCount] = {&m_MSTPLink, &m_IPLink, &m_EthernetLink};
 };

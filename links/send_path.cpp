@@ -1,7 +1,6 @@
 // The one road out: choose the links, frame the NPDU for each, pause.
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 
 #include "bacnet/res_message.h"
 #include "core/options.h"
@@ -22,7 +21,7 @@ bool COstrelEngine::SendNPDU(const LinkTarget* pTarget, const uint8_t* pNPDU, in
     if (m_bClosing) {
         return false;
     }
-    CDataLink* carriers[std::size(m_DataLinks)] = {};
+    CDataLink* carriers[kDataLinkCount] = {};
     size_t iCarriers = 0;
     for (CDataLink* link : m_DataLinks) {
         if (link->Carries(pTarget)) {
