@@ -8,18 +8,18 @@
 
 namespace {
 
-bool SentToThisSystem(int iNetworkType, const FrameDestination& destination) {
+bool SentToThisSystem(NetworkType iNetworkType, const FrameDestination& destination) {
     switch (iNetworkType) {
-        case kNetworkTypeIP:
+        case NetworkType::kIP:
             if (destination.pIP && !destination.bOwnIP &&
                 memcmp(destination.pIP, g_Options.cOwnIPAddress, 4) != 0) {
                 return false;
             }
             return destination.iPort < 0 || destination.iPort == g_Options.bacnet_port;
-        case kNetworkTypeEthernet:
+        case NetworkType::kEthernet:
             return destination.pMAC == nullptr ||
                    memcmp(destination.pMAC, g_Options.cOwnMACAddress, 6) == 0;
-        case kNetworkTypeMSTP:
+        case NetworkType::kMSTP:
             return destination.pMAC == nullptr || destination.pMAC[0] == g_Options.MSTP_mac_address;
         default:
             return false;
@@ -34,17 +34,17 @@ bool IsAnswerToRequestOf(const CBACnetDevice* pSlotDevice, const AnswerSource& s
         return false;
     }
     switch (source.iNetworkType) {
-        case kNetworkTypeIP:
+        case NetworkType::kIP:
             if (source.pIP == nullptr || memcmp(source.pIP, pSlotDevice->cIPAddress, 4) != 0) {
                 return false;
             }
             break;
-        case kNetworkTypeEthernet:
+        case NetworkType::kEthernet:
             if (source.pMAC == nullptr || memcmp(source.pMAC, pSlotDevice->cMACAddress, 6) != 0) {
                 return false;
             }
             break;
-        case kNetworkTypeMSTP:
+        case NetworkType::kMSTP:
             if (source.pMAC == nullptr || source.pMAC[0] != pSlotDevice->cMACAddress[0]) {
                 return false;
             }

@@ -5,13 +5,15 @@
 
 #include <cstdint>
 
+#include "bacnet/network_type.h"
+
 class CBACnetDevice;
 struct FrameDestination;
 
 // Where an answer came from: its link, the link source address and, for a
 // device behind a router, SNET and SADR (0 when absent).
 struct AnswerSource {
-    int iNetworkType = 0;
+    NetworkType iNetworkType = NetworkType::kIP;
     const uint8_t* pIP = nullptr;   // 4 octets (BACnet/IP)
     const uint8_t* pMAC = nullptr;  // 6 octets (Ethernet; MS/TP: the station first)
     uint16_t iSNET = 0;

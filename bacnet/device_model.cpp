@@ -7,6 +7,8 @@
 
 #include "bacnet/c_number.h"
 #include "bacnet/invoke_table.h"
+#include "core/logging.h"
+#include "core/strings.h"
 
 namespace {
 
@@ -123,7 +125,7 @@ CBACnetDeviceList::~CBACnetDeviceList() {
 }
 
 CBACnetDevice* CBACnetDeviceList::FindDevice(int32_t iDeviceID, uint16_t iNetwork,
-                                             int32_t iNetworkType) const {
+                                             NetworkType iNetworkType) const {
     for (const auto& device : vDevices) {
         if (device->iDeviceID == iDeviceID && device->iNetwork == iNetwork &&
             device->iNetworkType == iNetworkType) {
@@ -134,13 +136,13 @@ CBACnetDevice* CBACnetDeviceList::FindDevice(int32_t iDeviceID, uint16_t iNetwor
 }
 
 CBACnetDevice* CBACnetDeviceList::AddDevice(int32_t iDeviceID, uint16_t iNetwork,
-                                            int32_t iNetworkType, const uint8_t* pIP,
+                                            NetworkType iNetworkType, const uint8_t* pIP,
                                             const uint8_t* pMAC, const uint8_t* pSADR,
                                             uint8_t cSADRLength) {
-    if (iNetworkType == kNetworkTypeIP && pIP == nullptr) {
+    if (iNetworkType == NetworkType::kIP && pIP == nullptr) {
         return nullptr;
     }
-    if ((iNetworkType == kNetworkTypeEthernet || iNetworkType == kNetworkTypeMSTP) &&
+    if ((iNetworkType == NetworkType::kEthernet || iNetworkType == NetworkType::kMSTP) &&
         pMAC == nullptr) {
         return nullptr;
     }
@@ -158,11 +160,11 @@ CBACnetDevice* CBACnetDeviceList::AddDevice(int32_t iDeviceID, uint16_t iNetwork
             memcpy(device->cSADR, pSADR, cSADRLength);
             device->cSADRLength = cSADRLength;
         }
-        if (iNetworkType == kNetworkTypeEthernet) {
+        if (iNetworkType == NetworkType::kEthernet) {
             memcpy(device->cMACAddress, pMAC, 6);
-        } else if (iNetworkType == kNetworkTypeMSTP) {
+        } else if (iNetworkType == NetworkType::kMSTP) {
             device->cMACAddress[0] = pMAC[0];
-        } else if (iNetworkType == kNetworkTypeIP) {
+        } else if (iNetworkType == NetworkType::kIP) {
             memcpy(device->cIPAddress, pIP, 4);
         }
         vDevices.push_back(std::move(device));
@@ -172,6 +174,53 @@ CBACnetDevice* CBACnetDeviceList::AddDevice(int32_t iDeviceID, uint16_t iNetwork
     CBACnetDevice* added = vDevices.back().get();
     added->Touch();
     return added;
+}
+
+CBACnetDevice* CBACnetDeviceList::RecordDevice(int32_t iDeviceID, uint16_t iNetwork,
+                                               NetworkType iNetworkType, const uint8_t* pIP,
+                                               const uint8_t* pMAC, const uint8_t* pSADR,
+                                               uint8_t cSADRLength) {
+    CBACnetDevice* pDevice = nullptr;
+    switch (iNetworkType) {
+        case NetworkType::kIP:
+            if (pIP == nullptr) {
+                WriteDebugLog("%s", LoadResString(217).c_str());
+                return nullptr;
+            }
+            pDevice = AddDevice(iDeviceID, iNetwork, iNetworkType, pIP, pMAC, pSADR, cSADRLength);
+            break;
+        case NetworkType::kEthernet:
+        case NetworkType::kMSTP:
+            if (pMAC == nullptr) {
+                WriteDebugLog(
+                    "%s", LoadResString(iNetworkType == NetworkType::kMSTP ? 219 : 218).c_str());
+                return nullptr;
+            }
+            pDevice =
+                AddDevice(iDeviceID, iNetwork, iNetworkType, nullptr, pMAC, pSADR, cSADRLength);
+            break;
+        default:
+            WriteDebugLog("Programing bug #1560");
+            return nullptr;
+    }
+    if (pDevice != nullptr) {
+        pDevice->Touch();
+    }
+    return pDevice;
+}
+
+bool IsElementType(int32_t iObjectType) {
+    return (iObjectType >= 0 && iObjectType <= 5) || iObjectType == 13 || iObjectType == 14 ||
+           iObjectType == 19;
+}
+
+CBACnetElement* CBACnetDeviceList::RecordElement(CBACnetDevice* pDevice, int32_t iObjectType,
+                                                 int32_t iInstanceNumber) {
+    if (pDevice == nullptr || !IsElementType(iObjectType)) {
+        return nullptr;
+    }
+    pDevice->Touch();
+    return AddElement(pDevice, iObjectType, iInstanceNumber);
 }
 
 CBACnetElement* CBACnetDeviceList::FindElement(const CBACnetDevice* pDevice, int32_t iObjectType,

@@ -8,12 +8,9 @@
 #include <string>
 #include <vector>
 
-class CInvokeTable;
+#include "bacnet/network_type.h"
 
-// Network type codes (iNetworkType) of the data link a device was heard on.
-constexpr int kNetworkTypeIP = 0;
-constexpr int kNetworkTypeEthernet = 1;
-constexpr int kNetworkTypeMSTP = 3;
+class CInvokeTable;
 
 // Confirmed-service choices, indexes into CBACnetDevice::bServicesSupported.
 constexpr int BACNET_SERVICES_SUPPORTED_READPROPERTY = 12;
@@ -75,7 +72,7 @@ public:
 
     int32_t iDeviceID = 0;
     uint16_t iNetwork = 0;  // 0: the local network
-    int32_t iNetworkType = 0;
+    NetworkType iNetworkType = NetworkType::kIP;
     uint8_t cIPAddress[4] = {};   // network order; network type 0 only
     uint8_t cMACAddress[6] = {};  // Ethernet: all six; MS/TP: the station in the first
     uint8_t cSADR[kMaxSADRLength] = {};
@@ -89,6 +86,10 @@ public:
     std::string sDeviceName;
 };
 
+// The object types that are elements of a device: the inputs, outputs and values,
+// loops, multi-state inputs and outputs, and multi-state values.
+bool IsElementType(int32_t iObjectType);
+
 // The devices, keyed by (iDeviceID, iNetwork, iNetworkType), in order of discovery.
 class CBACnetDeviceList {
 public:
@@ -97,13 +98,22 @@ public:
     CBACnetDeviceList(const CBACnetDeviceList&) = delete;
     CBACnetDeviceList& operator=(const CBACnetDeviceList&) = delete;
 
-    CBACnetDevice* FindDevice(int32_t iDeviceID, uint16_t iNetwork, int32_t iNetworkType) const;
+    CBACnetDevice* FindDevice(int32_t iDeviceID, uint16_t iNetwork, NetworkType iNetworkType) const;
     // The known device (touched, addresses unchanged) or a new one; null when the
     // address the network type needs is missing or memory runs out. pIP holds 4
     // octets, pMAC 6, pSADR cSADRLength.
-    CBACnetDevice* AddDevice(int32_t iDeviceID, uint16_t iNetwork, int32_t iNetworkType,
+    CBACnetDevice* AddDevice(int32_t iDeviceID, uint16_t iNetwork, NetworkType iNetworkType,
                              const uint8_t* pIP, const uint8_t* pMAC, const uint8_t* pSADR,
                              uint8_t cSADRLength);
+    // AddDevice for what a link reported: a missing address or an unknown network
+    // type is logged. The device is touched.
+    CBACnetDevice* RecordDevice(int32_t iDeviceID, uint16_t iNetwork, NetworkType iNetworkType,
+                                const uint8_t* pIP, const uint8_t* pMAC, const uint8_t* pSADR,
+                                uint8_t cSADRLength);
+    // AddElement for an object of a type the tree shows (IsElementType), touching the
+    // device; null for other types or when memory runs out.
+    static CBACnetElement* RecordElement(CBACnetDevice* pDevice, int32_t iObjectType,
+                                         int32_t iInstanceNumber);
     static CBACnetElement* FindElement(const CBACnetDevice* pDevice, int32_t iObjectType,
                                        int32_t iInstanceNumber);
     static CBACnetElement* AddElement(CBACnetDevice* pDevice, int32_t iObjectType,

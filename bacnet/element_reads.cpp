@@ -20,22 +20,21 @@ bool CBACnetEngine::GetElementsInfo(CBACnetDevice* pDevice, CBACnetElement* pEle
     CBusyScope busy(*this);
     bool bReadMultiple =
         pDevice->bServicesSupported[BACNET_SERVICES_SUPPORTED_READPROPERTYMULTIPLE] != 0;
-    if (m_pWindow) {
-        TreeItem item =
-            m_pWindow->AddElement(pDevice, pElement->iObjectType, pElement->iInstanceNumber);
-        if (g_Options.bOverRide_ReadPropertiesFromList) {
-            m_pWindow->AddFYINote(item, kNoteOverride);
-        } else {
-            m_pWindow->RemoveFYINote(item, kNoteOverride);
-        }
-        if (!bReadMultiple) {
-            m_pWindow->AddFYINote(item, kNoteNoReadMultiple);
-        } else {
-            m_pWindow->RemoveFYINote(item, kNoteNoReadMultiple);
-        }
+    TreeItem item =
+        m_pWindow->AddElement(pDevice, pElement->iObjectType, pElement->iInstanceNumber);
+    if (g_Options.bOverRide_ReadPropertiesFromList) {
+        m_pWindow->AddFYINote(item, kNoteOverride);
+    } else {
+        m_pWindow->RemoveFYINote(item, kNoteOverride);
+    }
+    if (!bReadMultiple) {
+        m_pWindow->AddFYINote(item, kNoteNoReadMultiple);
+    } else {
+        m_pWindow->RemoveFYINote(item, kNoteNoReadMultiple);
     }
     if (!bReadMultiple || g_Options.bOverRide_ReadPropertiesFromList) {
-        LogResMessage(257, pDevice->iDeviceID, pDevice->iNetwork, pDevice->iNetworkType);
+        LogResMessage(257, pDevice->iDeviceID, pDevice->iNetwork,
+                      NetworkTypeCode(pDevice->iNetworkType));
         return GetElementsInfoAlternative(pDevice, pElement);
     }
     return SendReadAllProperties(pDevice, pElement);
@@ -53,7 +52,7 @@ bool CBACnetEngine::GetElementsInfoAlternative(CBACnetDevice* pDevice, CBACnetEl
         }
         if (!SendReadProperty(pDevice, pElement, static_cast<uint8_t>(iProperty), false)) {
             LogResMessage(259, iProperty, pDevice->iDeviceID, pDevice->iNetwork,
-                          pDevice->iNetworkType);
+                          NetworkTypeCode(pDevice->iNetworkType));
             return false;
         }
         if (IsHalted()) {

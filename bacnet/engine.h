@@ -43,7 +43,7 @@ public:
     virtual void UpdateGlobalFYINotes() {}
 
     // Device tree: each records the item in the engine's lists and shows it.
-    virtual TreeItem AddDevice(int32_t /*iInstance*/, uint16_t /*iNetwork*/, int32_t /*iType*/,
+    virtual TreeItem AddDevice(int32_t /*iInstance*/, uint16_t /*iNetwork*/, NetworkType /*iType*/,
                                const uint8_t* /*pIP*/, const uint8_t* /*pMAC*/,
                                const uint8_t* /*pSADR*/, uint8_t /*cSADRLength*/) {
         return nullptr;
@@ -106,7 +106,7 @@ public:
     // pSourceIP: 4 octets in network order or null; pSourceMAC: 6 octets (MS/TP: the
     // station in the first) or null. The same as ProcessAddressedPacket without a
     // destination.
-    void ProcessPacket2(int iNetworkType, const uint8_t* pNPDU, int iLength,
+    void ProcessPacket2(NetworkType iNetworkType, const uint8_t* pNPDU, int iLength,
                         const uint8_t* pSourceIP, const uint8_t* pSourceMAC);
     // Waits for the answer to the invoke id; true when it arrived (or the engine
     // is closing), false on time-out.
@@ -134,7 +134,7 @@ public:
     // frame's destination: an answer not sent to this system is dropped (null: the
     // link does not tell). The frame is copied before anything is done with it.
     // Virtual so that link tests can record what the links hand on.
-    virtual void ProcessAddressedPacket(int iNetworkType, const uint8_t* pNPDU, int iLength,
+    virtual void ProcessAddressedPacket(NetworkType iNetworkType, const uint8_t* pNPDU, int iLength,
                                         const uint8_t* pSourceIP, const uint8_t* pSourceMAC,
                                         const FrameDestination* pDestination);
     // One property result from its context tag on; octets consumed, 0 when none.
@@ -186,9 +186,23 @@ public:
     // the slots of every device it deletes.
     CInvokeTable m_InvokeTable;
     CBACnetDeviceList m_DeviceList;
-    IEngineWindow* m_pWindow = nullptr;
     bool m_bClosing = false;     // set at shut-down: requests fail, waits and loops end
     bool m_bPumpPauses = false;  // the window keeps painting during pauses
+
+    // The window the engine tells what it learns; a do-nothing window while none
+    // is attached (null attaches that).
+    void AttachWindow(IEngineWindow* pWindow) { m_pWindow = pWindow ? pWindow : &m_NoWindow; }
+    // Attaches the do-nothing window when pWindow is the one attached.
+    void DetachWindow(const IEngineWindow* pWindow) {
+        if (m_pWindow == pWindow) {
+            m_pWindow = &m_NoWindow;
+        }
+    }
+    IEngineWindow& Window() const { return *m_pWindow; }
+    bool HasWindow() const { return m_pWindow != &m_NoWindow; }
+
+protected:
+    IEngineWindow* m_pWindow = &m_NoWindow;
 
 private:
     // True when the record belongs to m_DeviceList (not to the monitor table's list).
@@ -196,6 +210,7 @@ private:
     bool StillPolled(IMonitorTable* pTable, size_t d, const CBACnetDevice* pDevice, size_t e,
                      const CBACnetElement* pElement);
 
+    IEngineWindow m_NoWindow;  // every operation does nothing
     int m_iBusyDepth = 0;
     bool m_bClearPending = false;
     int m_iRefreshDepth = 0;

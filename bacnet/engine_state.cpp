@@ -26,9 +26,7 @@ void CBACnetEngine::ClearDeviceList() {
     m_DeviceList.Clear();
     m_InvokeTable.ReleaseAll();
     g_Options.bWaitingForResponse = false;
-    if (m_pWindow) {
-        m_pWindow->OnDeviceListCleared();
-    }
+    m_pWindow->OnDeviceListCleared();
 }
 
 void CBACnetEngine::SleepMs(int iMilliseconds) {
@@ -36,7 +34,7 @@ void CBACnetEngine::SleepMs(int iMilliseconds) {
         std::this_thread::yield();
         return;
     }
-    if (!m_bPumpPauses || m_pWindow == nullptr) {
+    if (!m_bPumpPauses) {
         std::this_thread::sleep_for(std::chrono::milliseconds(iMilliseconds));
         return;
     }

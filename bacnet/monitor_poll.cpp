@@ -20,7 +20,7 @@ bool StillListed(const CBACnetDeviceList& points, size_t d, const CBACnetDevice*
 // element are still at their positions in it.
 bool CBACnetEngine::StillPolled(IMonitorTable* pTable, size_t d, const CBACnetDevice* pDevice,
                                 size_t e, const CBACnetElement* pElement) {
-    if (IsHalted() || m_pWindow == nullptr || m_pWindow->GetVisibleMonitorTable() != pTable) {
+    if (IsHalted() || m_pWindow->GetVisibleMonitorTable() != pTable) {
         return false;
     }
     return StillListed(pTable->PointList(), d, pDevice, e, pElement);
@@ -28,7 +28,7 @@ bool CBACnetEngine::StillPolled(IMonitorTable* pTable, size_t d, const CBACnetDe
 
 void CBACnetEngine::PollMonitorList() {
     TraceEntry("COstrelDlg::PollMonitorList()\n");
-    if (IsHalted() || m_bMonitorPollRunning || m_pWindow == nullptr) {
+    if (IsHalted() || m_bMonitorPollRunning) {
         return;
     }
     if (!g_Options.bEnabledBACnetIP && !g_Options.bEnabledBACnetEth &&

@@ -29,9 +29,9 @@ std::string IPText(const uint8_t* pIP) {
     return text;
 }
 
-std::string MACText(int iNetworkType, const uint8_t* pMAC) {
+std::string MACText(NetworkType iNetworkType, const uint8_t* pMAC) {
     char text[32];
-    if (iNetworkType == kNetworkTypeMSTP) {
+    if (iNetworkType == NetworkType::kMSTP) {
         snprintf(text, sizeof text, "%02X", pMAC[0]);
     } else {
         snprintf(text, sizeof text, "%02X %02X %02X %02X %02X %02X", pMAC[0], pMAC[1], pMAC[2],
@@ -42,7 +42,7 @@ std::string MACText(int iNetworkType, const uint8_t* pMAC) {
 
 }  // namespace
 
-void CBACnetEngine::ProcessPacket2(int iNetworkType, const uint8_t* pNPDU, int iLength,
+void CBACnetEngine::ProcessPacket2(NetworkType iNetworkType, const uint8_t* pNPDU, int iLength,
                                    const uint8_t* pSourceIP, const uint8_t* pSourceMAC) {
     ProcessAddressedPacket(iNetworkType, pNPDU, iLength, pSourceIP, pSourceMAC, nullptr);
 }
@@ -51,12 +51,13 @@ namespace {
 
 // A known link with the source address it gives: an IP address on BACnet/IP,
 // a MAC address (or MS/TP station) on the others.
-bool HasSourceAddress(int iNetworkType, const uint8_t* pSourceIP, const uint8_t* pSourceMAC) {
+bool HasSourceAddress(NetworkType iNetworkType, const uint8_t* pSourceIP,
+                      const uint8_t* pSourceMAC) {
     switch (iNetworkType) {
-        case kNetworkTypeIP:
+        case NetworkType::kIP:
             return pSourceIP != nullptr;
-        case kNetworkTypeEthernet:
-        case kNetworkTypeMSTP:
+        case NetworkType::kEthernet:
+        case NetworkType::kMSTP:
             return pSourceMAC != nullptr;
         default:
             return false;
@@ -67,16 +68,17 @@ bool HasSourceAddress(int iNetworkType, const uint8_t* pSourceIP, const uint8_t*
 // requests whose waits poll the links again. The context points into it.
 class COwnedFrame {
 public:
-    COwnedFrame(int iNetworkType, const uint8_t* pNPDU, int iLength, const uint8_t* pSourceIP,
-                const uint8_t* pSourceMAC, const FrameDestination* pDestination)
+    COwnedFrame(NetworkType iNetworkType, const uint8_t* pNPDU, int iLength,
+                const uint8_t* pSourceIP, const uint8_t* pSourceMAC,
+                const FrameDestination* pDestination)
         : m_Octets(pNPDU, pNPDU + iLength) {
-        const size_t iMACLength = iNetworkType == kNetworkTypeMSTP ? 1 : 6;
+        const size_t iMACLength = iNetworkType == NetworkType::kMSTP ? 1 : 6;
         context.iLength = iLength;
         context.source.iNetworkType = iNetworkType;
         if (pSourceIP) {
             memcpy(m_cIP, pSourceIP, 4);
             m_bSourceIP = true;
-            if (iNetworkType == kNetworkTypeIP) {
+            if (iNetworkType == NetworkType::kIP) {
                 context.source.pIP = m_cIP;
             }
         }
@@ -84,7 +86,7 @@ public:
             memcpy(m_cMAC, pSourceMAC, iMACLength);
             context.source.pMAC = m_cMAC;
         }
-        if (iNetworkType == kNetworkTypeIP) {
+        if (iNetworkType == NetworkType::kIP) {
             context.sIP = IPText(m_cIP);
         } else {
             context.sMAC = MACText(iNetworkType, m_cMAC);
@@ -176,13 +178,18 @@ void ProcessIAm(CBACnetEngine& engine, const COwnedFrame& frame, const uint8_t* 
         cChoice != kServiceIAm || IsContextTag(cTag) || !reader.CanRead(4)) {
         return;
     }
-    if (GetObjectTypeFromId(reader.Here(), 4) != kObjectTypeDevice || !engine.m_pWindow) {
+    if (GetObjectTypeFromId(reader.Here(), 4) != kObjectTypeDevice) {
         return;
     }
     const AnswerSource& source = frame.context.source;
-    engine.m_pWindow->AddDevice(GetInstanceFromId(reader.Here(), 4), source.iSNET,
-                                source.iNetworkType, frame.SourceIP(), source.pMAC,
-                                source.cSLEN ? frame.context.cSADR : nullptr, source.cSLEN);
+    const int32_t iInstance = GetInstanceFromId(reader.Here(), 4);
+    const uint8_t* pSADR = source.cSLEN ? frame.context.cSADR : nullptr;
+    if (engine.m_DeviceList.RecordDevice(iInstance, source.iSNET, source.iNetworkType,
+                                         frame.SourceIP(), source.pMAC, pSADR,
+                                         source.cSLEN) != nullptr) {
+        engine.Window().AddDevice(iInstance, source.iSNET, source.iNetworkType, frame.SourceIP(),
+                                  source.pMAC, pSADR, source.cSLEN);
+    }
 }
 
 bool IsAnswerType(int iType) {
@@ -240,8 +247,9 @@ void DispatchAnswer(CBACnetEngine& engine, const PacketContext& context,
 
 }  // namespace
 
-void CBACnetEngine::ProcessAddressedPacket(int iNetworkType, const uint8_t* pNPDU, int iLength,
-                                           const uint8_t* pSourceIP, const uint8_t* pSourceMAC,
+void CBACnetEngine::ProcessAddressedPacket(NetworkType iNetworkType, const uint8_t* pNPDU,
+                                           int iLength, const uint8_t* pSourceIP,
+                                           const uint8_t* pSourceMAC,
                                            const FrameDestination* pDestination) {
     TraceEntry("COstrelDlg::ProcessPacket2()\n");
     if (pNPDU == nullptr || iLength <= 0 || IsHalted() ||

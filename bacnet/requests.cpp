@@ -159,11 +159,13 @@ bool CBACnetEngine::SendReadProperty(CBACnetDevice* pDevice, CBACnetElement* pEl
         return false;
     }
     if (bMultiple && !pDevice->bServicesSupported[BACNET_SERVICES_SUPPORTED_READPROPERTYMULTIPLE]) {
-        LogResMessage(268, pDevice->iDeviceID, pDevice->iNetwork, pDevice->iNetworkType);
+        LogResMessage(268, pDevice->iDeviceID, pDevice->iNetwork,
+                      NetworkTypeCode(pDevice->iNetworkType));
         return false;
     }
     if (!bMultiple && !pDevice->bServicesSupported[BACNET_SERVICES_SUPPORTED_READPROPERTY]) {
-        LogResMessage(269, pDevice->iDeviceID, pDevice->iNetwork, pDevice->iNetworkType);
+        LogResMessage(269, pDevice->iDeviceID, pDevice->iNetwork,
+                      NetworkTypeCode(pDevice->iNetworkType));
         return false;
     }
     uint32_t identifier = 0;
@@ -182,7 +184,7 @@ bool CBACnetEngine::SendReadProperty(CBACnetDevice* pDevice, CBACnetElement* pEl
     }
     if (result == SendResult::SendFailed) {
         LogResMessage(270, cPropertyID, pDevice->iDeviceID, pDevice->iNetwork,
-                      pDevice->iNetworkType);
+                      NetworkTypeCode(pDevice->iNetworkType));
         return false;
     }
     return WaitForResponce(invokeID);
@@ -217,7 +219,7 @@ bool CBACnetEngine::GetDevicesObjects(CBACnetDevice* pDevice, uint16_t iArrayInd
     }
     if (result == SendResult::SendFailed) {
         LogResMessage(259, kPropertyObjectList, pDevice->iDeviceID, pDevice->iNetwork,
-                      pDevice->iNetworkType);
+                      NetworkTypeCode(pDevice->iNetworkType));
         return false;
     }
     WaitForResponce(invokeID);
@@ -262,7 +264,8 @@ bool CBACnetEngine::SetElementAttribute(CBACnetDevice* pDevice, CBACnetElement* 
         return false;
     }
     if (!pDevice->bServicesSupported[BACNET_SERVICES_SUPPORTED_WRITEPROPERTY]) {
-        LogResMessage(261, pDevice->iDeviceID, pDevice->iNetwork, pDevice->iNetworkType);
+        LogResMessage(261, pDevice->iDeviceID, pDevice->iNetwork,
+                      NetworkTypeCode(pDevice->iNetworkType));
         return false;
     }
     uint32_t identifier = 0;
@@ -287,7 +290,8 @@ bool CBACnetEngine::SetElementAttribute(CBACnetDevice* pDevice, CBACnetElement* 
         return false;
     }
     if (result == SendResult::SendFailed) {
-        LogResMessage(262, pDevice->iDeviceID, pDevice->iNetwork, pDevice->iNetworkType);
+        LogResMessage(262, pDevice->iDeviceID, pDevice->iNetwork,
+                      NetworkTypeCode(pDevice->iNetworkType));
         return false;
     }
     return true;

@@ -25,9 +25,7 @@ bool CBACnetEngine::WaitForResponce(uint8_t cInvokeID) {
         if (IsHalted() || !g_Options.bWaitingForResponse) {
             return true;
         }
-        if (m_pWindow) {
-            m_pWindow->YieldToUI();
-        }
+        m_pWindow->YieldToUI();
         // Only the poll and the pause count: time spent dispatching (a box left
         // open, say) does not use up the answer's time.
         stopwatch.Lap();

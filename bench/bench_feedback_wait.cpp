@@ -16,7 +16,7 @@
 #include <fstream>
 #include <vector>
 
-#include "tests/webclient/test_http_server.h"
+#include "testsupport/test_http_server.h"
 #include "ui/ostrel_dlg_ui.h"
 #include "webclient/kelvane_com.h"
 

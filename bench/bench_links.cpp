@@ -13,8 +13,9 @@
 #include "core/options.h"
 #include "links/link_frames.h"
 #include "links/ostrel_engine.h"
-#include "tests/netns/netns_rig.h"
-#include "tests/netns/raw_port.h"
+#include "testsupport/netns_rig.h"
+#include "testsupport/raw_port.h"
+#include "testsupport/test_options.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ constexpr int kBurst = 10000;
 
 class CountingEngine : public COstrelEngine {
 public:
-    void ProcessAddressedPacket(int, const uint8_t*, int, const uint8_t*, const uint8_t*,
+    void ProcessAddressedPacket(NetworkType, const uint8_t*, int, const uint8_t*, const uint8_t*,
                                 const FrameDestination*) override {
         iProcessed++;
     }
@@ -71,11 +72,9 @@ void BM_ReceivePollIAmBurst(benchmark::State& state) {
         state.SkipWithError("cannot enter the test namespace");
         return;
     }
-    g_Options = COptions();
-    g_Options.bacnet_port = 47808;
+    ResetOptionsForRigTest(rig.A().csInterface);
     g_Options.bEnabledBACnetIP = true;
     g_Options.bEnabledBACnetEth = true;
-    g_Options.csSelectedDeviceName = "rpcap://" + rig.A().csInterface;
     CountingEngine engine;
     engine.OpenBACnetEthernet();
     if (engine.m_pCapture == nullptr) {
@@ -149,10 +148,8 @@ void BM_ReceivePollQuiet(benchmark::State& state) {
         state.SkipWithError("cannot enter the test namespace");
         return;
     }
-    g_Options = COptions();
-    g_Options.bacnet_port = 47808;
+    ResetOptionsForRigTest(rig.A().csInterface);
     g_Options.bEnabledBACnetEth = true;
-    g_Options.csSelectedDeviceName = "rpcap://" + rig.A().csInterface;
     CountingEngine engine;
     engine.OpenBACnetEthernet();
     if (engine.m_pCapture == nullptr) {

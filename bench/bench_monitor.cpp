@@ -18,7 +18,8 @@
 #include "core/options.h"
 #include "links/ostrel_engine.h"
 #include "monitor/monitor_list.h"
-#include "tests/netns/netns_rig.h"
+#include "testsupport/netns_rig.h"
+#include "testsupport/test_options.h"
 #include "ui/tree_window.h"
 
 namespace {
@@ -56,13 +57,10 @@ void BM_MonitorPollCycle(benchmark::State& state) {
         state.SkipWithError("the simulator did not start (run from the source folder)");
     } else {
         CNetnsScope inA(rig.A().csNamespace);
-        g_Options = COptions();
-        g_Options.bacnet_port = 47808;
-        g_Options.lCheckForResponseTime = 10;
+        ResetOptionsForRigTest(rig.A().csInterface);
         g_Options.lResponseTimeOut = 2000;
         g_Options.cAwaitedInvokeID = 0xFF;
         g_Options.bEnabledBACnetIP = true;
-        g_Options.csSelectedDeviceName = "rpcap://" + rig.A().csInterface;
         g_Options.iPollDelay = iPollDelay;
         COstrelEngine engine;
         engine.m_bPumpPauses = true;  // as the main window does
@@ -73,7 +71,7 @@ void BM_MonitorPollCycle(benchmark::State& state) {
         }
         CMonitorList table(&engine.m_InvokeTable);
         for (int i = 1; i <= kPoints; i++) {
-            table.AddPoint(9, 0, 0, kSimIP, nullptr, nullptr, 0, 0, i);
+            table.AddPoint(9, 0, NetworkType::kIP, kSimIP, nullptr, nullptr, 0, 0, i);
         }
         window.m_pVisibleMonitor = &table;
         Clock::time_point last;
@@ -126,7 +124,7 @@ void BM_LoadPointsList10000(benchmark::State& state) {
         for (int i = 0; i < kFilePoints; i++) {
             const uint8_t ip[4] = {10, 0, static_cast<uint8_t>(i / 250),
                                    static_cast<uint8_t>(i % 250)};
-            table.AddPoint(i / 10, 0, 0, ip, nullptr, nullptr, 0, i % 5, i);
+            table.AddPoint(i / 10, 0, NetworkType::kIP, ip, nullptr, nullptr, 0, i % 5, i);
         }
         table.SaveMonitorList(sPath);
     }

@@ -14,8 +14,8 @@
 
 #include "links/mstp_frame.h"
 #include "links/mstp_stack.h"
-#include "tests/mstp/mstp_peer.h"
-#include "tests/mstp/pty.h"
+#include "testsupport/mstp_peer.h"
+#include "testsupport/pty.h"
 
 namespace {
 

@@ -20,7 +20,7 @@ void BuildList(CBACnetDeviceList& list) {
     const uint8_t props[10] = {28, 36, 77, 79, 81, 85, 103, 111, 117, 31};
     for (int d = 0; d < 100; d++) {
         CBACnetDevice* pDevice =
-            list.AddDevice(1000 + d, 0, kNetworkTypeIP, ip, nullptr, nullptr, 0);
+            list.AddDevice(1000 + d, 0, NetworkType::kIP, ip, nullptr, nullptr, 0);
         pDevice->SetProperty(77, "Air handler " + std::to_string(d));
         pDevice->SetProperty(70, "Controller & Co <X>");
         for (int e = 0; e < 200; e++) {

@@ -80,7 +80,7 @@ bool LoadOptions() {
 class CCliWindow : public CTreeEngineWindow {
 public:
     using CTreeEngineWindow::CTreeEngineWindow;
-    TreeItem AddDevice(int32_t iInstance, uint16_t iNetwork, int32_t iType, const uint8_t* pIP,
+    TreeItem AddDevice(int32_t iInstance, uint16_t iNetwork, NetworkType iType, const uint8_t* pIP,
                        const uint8_t* pMAC, const uint8_t* pSADR, uint8_t cSADRLength) override {
         size_t iBefore = m_Engine.m_DeviceList.vDevices.size();
         TreeItem item =

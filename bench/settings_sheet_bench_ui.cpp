@@ -12,7 +12,7 @@
 #include <string>
 
 #include "core/options.h"
-#include "tests/netns/netns_rig.h"
+#include "testsupport/netns_rig.h"
 #include "ui/settings_pages_ui.h"
 #include "ui/settings_sheet_ui.h"
 

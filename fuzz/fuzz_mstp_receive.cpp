@@ -1,4 +1,4 @@
-// fuzz-libs: ostrel_links
+// fuzz-libs: ostrel_links ostrel_testsupport
 // Arbitrary octets on the serial line of a connected MS/TP node on a fake clock:
 // the receive and master-node machines must neither crash nor hand on a frame
 // longer than an extended frame can carry. Half of the inputs are read as a
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "links/mstp_stack.h"
-#include "tests/mstp/fake_line.h"
-#include "tests/mstp/mstp_peer.h"
+#include "testsupport/fake_line.h"
+#include "testsupport/mstp_peer.h"
 
 namespace {
 

@@ -49,7 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CQuietEngine engine;
     CTreeEngineWindow window(engine);
     window.m_AnswerBox = [cMode](const FYIBoxRequest&) { return ((cMode >> 4) & 3) - 1; };
-    const int iType = (cMode & 3) == 0 ? 0 : (cMode & 3) == 1 ? 1 : 3;
+    const NetworkType iType = (cMode & 3) == 0   ? NetworkType::kIP
+                              : (cMode & 3) == 1 ? NetworkType::kEthernet
+                                                 : NetworkType::kMSTP;
     CBACnetDevice* pDevice =
         engine.m_DeviceList.AddDevice(1234, 0, iType, kDeviceIP, kMAC, nullptr, 0);
     for (int32_t type : {0, 3, 19}) {
@@ -61,8 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     const uint8_t* pIP = (cMode & 4) ? kOtherIP : kDeviceIP;
-    engine.ProcessPacket2(iType, data + 1, static_cast<int>(size - 1), iType == 0 ? pIP : nullptr,
-                          iType == 0 ? nullptr : kMAC);
+    engine.ProcessPacket2(iType, data + 1, static_cast<int>(size - 1),
+                          iType == NetworkType::kIP ? pIP : nullptr,
+                          iType == NetworkType::kIP ? nullptr : kMAC);
     SetMessageBoxSink(nullptr);
     return 0;
 }

@@ -81,9 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     CQuietLinks engine;
     CTreeEngineWindow window(engine);
-    for (int iType : {0, 1}) {
-        CBACnetDevice* pDevice =
-            engine.m_DeviceList.AddDevice(100 + iType, 0, iType, kDeviceIP, kDeviceMAC, nullptr, 0);
+    for (NetworkType type : {NetworkType::kIP, NetworkType::kEthernet}) {
+        CBACnetDevice* pDevice = engine.m_DeviceList.AddDevice(100 + NetworkTypeCode(type), 0, type,
+                                                               kDeviceIP, kDeviceMAC, nullptr, 0);
         CBACnetDeviceList::AddElement(pDevice, 0, 1);
         for (int i = 0; i < 8; i++) {
             engine.m_InvokeTable.AllocateInvokeId(pDevice, 1 + i % 3,

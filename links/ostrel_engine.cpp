@@ -24,6 +24,18 @@ COstrelEngine::COstrelEngine() = default;
 // The capture adapter and the UDP socket close with their owners.
 COstrelEngine::~COstrelEngine() = default;
 
+CDataLink& COstrelEngine::Link(NetworkType type) {
+    switch (type) {
+        case NetworkType::kEthernet:
+            return m_EthernetLink;
+        case NetworkType::kMSTP:
+            return m_MSTPLink;
+        case NetworkType::kIP:
+            break;
+    }
+    return m_IPLink;
+}
+
 void COstrelEngine::CloseCapture() {
     m_pCapture.Reset();
 }
@@ -37,15 +49,11 @@ void COstrelEngine::CloseEthernetLinks() {
 
 void COstrelEngine::OnSelectNetworkDevice() {
     TraceEntry("COstrelDlg::OnSelectNetworkDevice()\n");
-    if (m_pWindow != nullptr) {
-        m_pWindow->OnClearObjectList();
+    m_pWindow->OnClearObjectList();
+    for (NetworkType type : {NetworkType::kMSTP, NetworkType::kEthernet, NetworkType::kIP}) {
+        Link(type).Open();
     }
-    OpenMSTP();
-    OpenBACnetEthernet();
-    OpenBACnetIP();
-    if (m_pWindow != nullptr) {
-        m_pWindow->UpdateGlobalFYINotes();
-    }
+    m_pWindow->UpdateGlobalFYINotes();
 }
 
 void COstrelEngine::OpenBACnetEthernet() {
@@ -73,17 +81,13 @@ void COstrelEngine::OpenCaptureLink(bool bBACnetIPOpener) {
         }
         CloseCapture();
     }
-    if (m_pWindow != nullptr) {
-        m_pWindow->KillTimer(kReceivePollTimer);
-    }
+    m_pWindow->KillTimer(kReceivePollTimer);
     std::string csError;
     m_pCapture = OpenCaptureAdapter(g_Options.csSelectedDeviceName, csError);
     if (m_pCapture == nullptr) {
         LogResMessage(215, g_Options.csSelectedDeviceName.c_str(), csError.c_str());
         g_Options.csSelectedDeviceName.clear();
-        if (m_pWindow != nullptr) {
-            m_pWindow->LockingFYIMessageBox(kFYICannotOpenAdapter, true);
-        }
+        m_pWindow->LockingFYIMessageBox(kFYICannotOpenAdapter, true);
         KeepReceivePollForOpenLinks();
         return;
     }
@@ -97,13 +101,11 @@ void COstrelEngine::OpenCaptureLink(bool bBACnetIPOpener) {
             LogResMessage(216, g_Options.bacnet_port);
         }
     }
-    if (m_pWindow != nullptr) {
-        m_pWindow->SetTimer(kReceivePollTimer, g_Options.lCheckForResponseTime);
-    }
+    m_pWindow->SetTimer(kReceivePollTimer, g_Options.lCheckForResponseTime);
 }
 
 void COstrelEngine::KeepReceivePollForOpenLinks() {
-    if (m_pWindow != nullptr && (m_pCapture != nullptr || IsMSTPConnected())) {
+    if (m_pCapture != nullptr || m_MSTPLink.IsOpen()) {
         m_pWindow->SetTimer(kReceivePollTimer, g_Options.lCheckForResponseTime);
     }
 }

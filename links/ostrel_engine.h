@@ -12,6 +12,7 @@
 
 #include "bacnet/engine.h"
 #include "links/capture_adapter.h"
+#include "links/data_link.h"
 #include "links/ipv4_reassembly.h"
 #include "links/own_addresses.h"
 #include "links/udp_socket.h"
@@ -21,7 +22,7 @@ constexpr int kReceivePollTimer = 2;
 
 // Where one NPDU goes: the link (network type) and the addresses of a device.
 struct LinkTarget {
-    int iNetworkType = 0;  // 0 BACnet/IP, 1 BACnet Ethernet, 3 BACnet MS/TP
+    NetworkType iNetworkType = NetworkType::kIP;
     uint8_t cIPAddress[4] = {};
     uint8_t cMACAddress[6] = {};  // MS/TP: the station in the first octet
 };
@@ -65,16 +66,20 @@ public:
     // Called by the MS/TP node on its worker thread: queues one received NPDU.
     static void mstp_stack_call_back(const uint8_t* pData, uint16_t iLength, uint8_t cStation);
 
+    // The data link of a network type.
+    CDataLink& Link(NetworkType type);
+
     const std::unique_ptr<CUDPSocket> m_pUDPSocket = std::make_unique<CUDPSocket>();
     CCaptureHandle m_pCapture;
 
 private:
+    friend class CBACnetIPLink;
+    friend class CBACnetEthernetLink;
+    friend class CMSTPLink;
+
     void OpenCaptureLink(bool bBACnetIPOpener);
     // After an opener failed: the receive poll runs on while another link is open.
     void KeepReceivePollForOpenLinks();
-    // The MS/TP node's state, as the send path and the receive poll need it.
-    bool IsMSTPConnected() const;
-    void QueueMSTP(uint8_t cStation, const uint8_t* pNPDU, int iLength);
     bool SendBACnetIP(const LinkTarget* pTarget, const uint8_t* pNPDU, int iLength);
     bool SendBACnetEthernet(const LinkTarget* pTarget, const uint8_t* pNPDU, int iLength);
     int DrainMSTPQueue();
@@ -87,4 +92,10 @@ private:
     uint8_t m_cFrame[5120] = {};
     CIPv4Reassembly m_Reassembly;
     COwnIPv4Addresses m_OwnAddresses;  // every IPv4 address of the open adapter
+    CMSTPLink m_MSTPLink{*this};
+    CBACnetIPLink m_IPLink{*this};
+    CBACnetEthernetLink m_EthernetLink{*this};
+    // The order in which the send path and the receive poll take the links.
+    static constexpr size_t kDataLinkCount = 3;
+    CDataLink* const m_DataLinks[kDataLinkCount] = {&m_MSTPLink, &m_IPLink, &m_EthernetLink};
 };

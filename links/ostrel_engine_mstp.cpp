@@ -29,33 +29,24 @@ void COstrelEngine::OpenMSTP() {
         g_MSTPStack.TS == g_Options.MSTP_mac_address) {
         return;
     }
-    if (m_pWindow != nullptr) {
-        m_pWindow->KillTimer(kReceivePollTimer);
-    }
+    m_pWindow->KillTimer(kReceivePollTimer);
     // Disconnect waits for the worker to end: nothing appends to the queue after this.
     g_MSTPStack.Disconnect();
     g_MSTPReceiveQueue.Clear();
     if (g_MSTPStack.Connect(&COstrelEngine::mstp_stack_call_back, g_Options.MSTP_comm_port,
                             g_Options.MSTP_baud, g_Options.MSTP_mac_address)) {
-        if (m_pWindow != nullptr) {
-            m_pWindow->SetTimer(kReceivePollTimer, g_Options.lCheckForResponseTime);
-        }
+        m_pWindow->SetTimer(kReceivePollTimer, g_Options.lCheckForResponseTime);
         return;
     }
     LogResMessage(214, g_Options.MSTP_comm_port, g_Options.MSTP_baud,
                   static_cast<unsigned>(g_Options.MSTP_mac_address));
     KeepReceivePollForOpenLinks();
     if (g_Options.MSTP_mac_address <= MSTP_MAX_MASTER_ADDRESS) {
-        if (m_pWindow != nullptr) {
-            m_pWindow->LockingFYIMessageBox(kFYICannotOpenSerialPort, true);
-        }
+        m_pWindow->LockingFYIMessageBox(kFYICannotOpenSerialPort, true);
         g_Options.bEnabledBACnetMSTP = false;
         return;
     }
     g_Options.bEnabledBACnetMSTP = false;
-    if (m_pWindow == nullptr) {
-        return;
-    }
     // The port is fine: the node refuses a station address that is no master's.
     FYIBoxRequest box;
     box.iRID = kFYICannotOpenSerialPort;
@@ -68,15 +59,6 @@ void COstrelEngine::OpenMSTP() {
     if (m_pWindow->ShowFYIBox(box) < 0) {
         m_pWindow->OpenSettings(kSettingsPageMSTP);
     }
-}
-
-bool COstrelEngine::IsMSTPConnected() const {
-    return g_MSTPStack.bConnected;
-}
-
-void COstrelEngine::QueueMSTP(uint8_t cStation, const uint8_t* pNPDU, int iLength) {
-    // The node refuses more than 499 octets with its own message.
-    g_MSTPStack.SendPacket(cStation, pNPDU, static_cast<uint16_t>(iLength));
 }
 
 bool COstrelEngine::SendPayload(CBACnetDevice* pDevice, const uint8_t* pNPDU, int iLength) {

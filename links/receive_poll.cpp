@@ -46,17 +46,13 @@ int COstrelEngine::ReceivePackets() {
     if (g_Options.bReceivePaused || m_bClosing) {
         return 0;
     }
-    bool bMSTP = IsMSTPConnected() && g_Options.bEnabledBACnetMSTP;
-    bool bIP = m_pCapture != nullptr && g_Options.bEnabledBACnetIP;
-    bool bEthernet = m_pCapture != nullptr && g_Options.bEnabledBACnetEth;
     int iCount = 0;
-    if (bMSTP) {
-        iCount += DrainMSTPQueue();
+    for (CDataLink* link : m_DataLinks) {
+        if (!m_bClosing && link->Receives()) {
+            iCount += link->Receive();
+        }
     }
-    if (!bIP && !bEthernet) {
-        return iCount;
-    }
-    return iCount + ReadCapture(bIP, bEthernet);
+    return iCount;
 }
 
 int COstrelEngine::DrainMSTPQueue() {
@@ -68,7 +64,7 @@ int COstrelEngine::DrainMSTPQueue() {
         }
         // The source address is a full 6-octet buffer with the station in the first octet.
         uint8_t cSource[6] = {packet.cMACAddress, 0, 0, 0, 0, 0};
-        ProcessPacket2(3, packet.cData, packet.iLength, nullptr, cSource);
+        ProcessPacket2(NetworkType::kMSTP, packet.cData, packet.iLength, nullptr, cSource);
         iCount++;
     }
     return iCount;
@@ -108,9 +104,7 @@ int COstrelEngine::ReadCapture(bool bIP, bool bEthernet) {
             // Dropped by the Ethernet filter: on to the next frame without yielding.
             continue;
         }
-        if (m_pWindow != nullptr) {
-            m_pWindow->YieldToUI();
-        }
+        m_pWindow->YieldToUI();
     }
     return iCount;
 }
@@ -130,7 +124,8 @@ bool COstrelEngine::ProcessCapturedFrame(const uint8_t* pFrame, int iCaptured, i
     // An answer may be sent to any address the adapter holds now.
     destination.bOwnIP = npdu.pDestIP != nullptr && !IsBroadcastOrMulticast(npdu.pDestIP) &&
                          m_OwnAddresses.Holds(npdu.pDestIP, LinkClockMs());
-    ProcessAddressedPacket(npdu.kind == FrameKind::kBACnetIP ? 0 : 1, pFrame + npdu.iOffset,
-                           npdu.iLength, npdu.pSourceIP, npdu.pSourceMAC, &destination);
+    ProcessAddressedPacket(
+        npdu.kind == FrameKind::kBACnetIP ? NetworkType::kIP : NetworkType::kEthernet,
+        pFrame + npdu.iOffset, npdu.iLength, npdu.pSourceIP, npdu.pSourceMAC, &destination);
     return true;
 }

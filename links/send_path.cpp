@@ -21,34 +21,28 @@ bool COstrelEngine::SendNPDU(const LinkTarget* pTarget, const uint8_t* pNPDU, in
     if (m_bClosing) {
         return false;
     }
-    bool bCaptureOpen = m_pCapture != nullptr;
-    bool bMSTP = IsMSTPConnected() && ((pTarget == nullptr && g_Options.bEnabledBACnetMSTP) ||
-                                       (pTarget != nullptr && pTarget->iNetworkType == 3));
-    bool bIP = bCaptureOpen && m_pUDPSocket != nullptr &&
-               ((pTarget == nullptr && g_Options.bEnabledBACnetIP) ||
-                (pTarget != nullptr && pTarget->iNetworkType == 0));
-    bool bEthernet = bCaptureOpen && ((pTarget == nullptr && g_Options.bEnabledBACnetEth) ||
-                                      (pTarget != nullptr && pTarget->iNetworkType == 1));
-    if (!bMSTP && !bIP && !bEthernet) {
+    CDataLink* carriers[kDataLinkCount] = {};
+    size_t iCarriers = 0;
+    for (CDataLink* link : m_DataLinks) {
+        if (link->Carries(pTarget)) {
+            carriers[iCarriers++] = link;
+        }
+    }
+    if (iCarriers == 0) {
         return false;
     }
 
     bool bResult = false;
-    if (bMSTP && g_Options.bEnabledBACnetMSTP) {
-        QueueMSTP(pTarget == nullptr ? 0xFF : pTarget->cMACAddress[0], pNPDU, iLength);
-        bResult = true;
-    }
-    if (bIP) {
-        if (!SendBACnetIP(pTarget, pNPDU, iLength)) {
-            return false;
+    for (size_t i = 0; i < iCarriers; i++) {
+        switch (carriers[i]->Send(pTarget, pNPDU, iLength)) {
+            case LinkSend::kFailed:
+                return false;
+            case LinkSend::kSent:
+                bResult = true;
+                break;
+            case LinkSend::kSkipped:
+                break;
         }
-        bResult = true;
-    }
-    if (bEthernet) {
-        if (!SendBACnetEthernet(pTarget, pNPDU, iLength)) {
-            return false;
-        }
-        bResult = true;
     }
     if (g_Options.iPollDelay > 0) {
         SleepMs(g_Options.iPollDelay);
@@ -94,7 +88,7 @@ bool COstrelEngine::SendBACnetEthernet(const LinkTarget* pTarget, const uint8_t*
     memset(m_cFrame, 0, sizeof m_cFrame);
     const uint8_t* cDestination = pTarget == nullptr ? kBroadcastMAC : pTarget->cMACAddress;
     int iFrame =
-        BuildEthernetFrame(cDestination, g_Options.cOwnMACAddress, pNPDU, iLength, m_cFrame);
+        BuildEthernetFrame(cDestination, m_EthernetLink.OwnAddress(), pNPDU, iLength, m_cFrame);
     if (pcap_sendpacket(m_pCapture, m_cFrame, iFrame) != 0) {
         LogResMessage(273, iFrame, pcap_geterr(m_pCapture));
         return false;

@@ -26,13 +26,13 @@ CMonitorList::CMonitorList(CInvokeTable* pInvokeTable) {
     ResetColumns();
 }
 
-std::string CMonitorList::NetworkTypeName(int32_t iNetworkType) {
+std::string CMonitorList::NetworkTypeName(NetworkType iNetworkType) {
     switch (iNetworkType) {
-        case kNetworkTypeIP:
+        case NetworkType::kIP:
             return LoadResString(kTextIP);
-        case kNetworkTypeEthernet:
+        case NetworkType::kEthernet:
             return LoadResString(kTextEthernet);
-        case kNetworkTypeMSTP:
+        case NetworkType::kMSTP:
             return LoadResString(kTextMSTP);
         default:
             return "";
@@ -121,7 +121,7 @@ void CMonitorList::ApplySelectedProperties(const std::vector<uint8_t>& vSelected
     }
 }
 
-bool CMonitorList::AddPoint(int32_t iDeviceID, uint16_t iNetwork, int32_t iNetworkType,
+bool CMonitorList::AddPoint(int32_t iDeviceID, uint16_t iNetwork, NetworkType iNetworkType,
                             const uint8_t* pIP, const uint8_t* pMAC, const uint8_t* pSADR,
                             uint8_t cSADRLength, int32_t iObjectType, int32_t iInstance) {
     CBACnetDevice* pDevice =
@@ -194,13 +194,13 @@ bool CMonitorList::RemoveRow(int iRow) {
     m_vRows.erase(m_vRows.end() - 1 - iRow);
     m_Keys.erase(RowKey(row[0], row[1], row[2], row[3]));
 
-    int32_t iNetworkType = kNetworkTypeIP;
+    NetworkType iNetworkType = NetworkType::kIP;
     if (row[0].find(LoadResString(kTextIP)) != std::string::npos) {
-        iNetworkType = kNetworkTypeIP;
+        iNetworkType = NetworkType::kIP;
     } else if (row[0].find(LoadResString(kTextEthernet)) != std::string::npos) {
-        iNetworkType = kNetworkTypeEthernet;
+        iNetworkType = NetworkType::kEthernet;
     } else if (row[0].find(LoadResString(kTextMSTP)) != std::string::npos) {
-        iNetworkType = kNetworkTypeMSTP;
+        iNetworkType = NetworkType::kMSTP;
     } else {
         WriteDebugLog("Programing bug #781. Please contact support ");
     }

@@ -41,9 +41,9 @@ public:
     // Adds a point (device identity and addresses, object) and, when no row
     // shows it yet, a row of "No-Data" cells at the top. True when the point is
     // in the table afterwards; false when the list refuses it.
-    bool AddPoint(int32_t iDeviceID, uint16_t iNetwork, int32_t iNetworkType, const uint8_t* pIP,
-                  const uint8_t* pMAC, const uint8_t* pSADR, uint8_t cSADRLength,
-                  int32_t iObjectType, int32_t iInstance);
+    bool AddPoint(int32_t iDeviceID, uint16_t iNetwork, NetworkType iNetworkType,
+                  const uint8_t* pIP, const uint8_t* pMAC, const uint8_t* pSADR,
+                  uint8_t cSADRLength, int32_t iObjectType, int32_t iInstance);
     // The first row whose network, device, object-type and object-id texts are
     // those of the point, or -1.
     int FindRow(const CBACnetDevice* pDevice, const CBACnetElement* pElement) const;
@@ -71,7 +71,7 @@ public:
     void SetViewRefresh(std::function<void()> fnRefresh) { m_fnRefresh = std::move(fnRefresh); }
 
     // The text of column 0 for a network type; empty for other types.
-    static std::string NetworkTypeName(int32_t iNetworkType);
+    static std::string NetworkTypeName(NetworkType iNetworkType);
 
     CBACnetDeviceList m_PointList;
     std::vector<uint8_t> m_PropertyIDs;

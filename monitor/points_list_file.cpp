@@ -136,7 +136,7 @@ void ReadPoint(CMonitorList& table, const TiXmlElement& point, const AttributeNa
     };
     const int32_t iDeviceID = number(names.sDevice);
     const auto iNetwork = static_cast<uint16_t>(number(names.sNetwork));
-    const int32_t iNetworkType = number(names.sNetworkType);
+    const auto iNetworkType = static_cast<NetworkType>(number(names.sNetworkType));
     const int32_t iObjectType = number(names.sObjectType);
     const int32_t iInstance = number(names.sInstance);
     const std::string sSADR = text(kSADRAttribute);
@@ -149,7 +149,7 @@ void ReadPoint(CMonitorList& table, const TiXmlElement& point, const AttributeNa
     uint8_t cIP[4] = {};
     uint8_t cMAC[6] = {};
     switch (iNetworkType) {
-        case kNetworkTypeIP:
+        case NetworkType::kIP:
             ScanOctets(text(names.sIPAddress), '.', cIP, 4, [](const char*& p, uint8_t& c) {
                 uint32_t u = 0;
                 if (!ScanUnsigned(p, u))
@@ -160,10 +160,10 @@ void ReadPoint(CMonitorList& table, const TiXmlElement& point, const AttributeNa
             table.AddPoint(iDeviceID, iNetwork, iNetworkType, cIP, nullptr, cSADR, cSADRLength,
                            iObjectType, iInstance);
             break;
-        case kNetworkTypeEthernet:
-        case kNetworkTypeMSTP:
+        case NetworkType::kEthernet:
+        case NetworkType::kMSTP:
             ScanOctets(text(names.sMACAddress), ':', cMAC,
-                       iNetworkType == kNetworkTypeEthernet ? 6 : 1, ScanHexOctet);
+                       iNetworkType == NetworkType::kEthernet ? 6 : 1, ScanHexOctet);
             table.AddPoint(iDeviceID, iNetwork, iNetworkType, nullptr, cMAC, cSADR, cSADRLength,
                            iObjectType, iInstance);
             break;
@@ -268,19 +268,20 @@ std::string PointsListText(const CMonitorList& table) {
             s += "\t\t<point ";
             s += Format("%s='%d' ", names.sDevice.c_str(), device->iDeviceID);
             s += Format("%s='%u' ", names.sNetwork.c_str(), device->iNetwork);
-            s += Format("%s='%d' ", names.sNetworkType.c_str(), device->iNetworkType);
+            s += Format("%s='%d' ", names.sNetworkType.c_str(),
+                        NetworkTypeCode(device->iNetworkType));
             const uint8_t* ip = device->cIPAddress;
             const uint8_t* mac = device->cMACAddress;
             switch (device->iNetworkType) {
-                case kNetworkTypeIP:
+                case NetworkType::kIP:
                     s += Format("%s='%u.%u.%u.%u' ", names.sIPAddress.c_str(), ip[0], ip[1], ip[2],
                                 ip[3]);
                     break;
-                case kNetworkTypeEthernet:
+                case NetworkType::kEthernet:
                     s += Format("%s='%02X:%02X:%02X:%02X:%02X:%02X' ", names.sMACAddress.c_str(),
                                 mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
                     break;
-                case kNetworkTypeMSTP:
+                case NetworkType::kMSTP:
                     s += Format("%s='%02X' ", names.sMACAddress.c_str(), mac[0]);
                     break;
                 default:

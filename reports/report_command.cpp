@@ -108,15 +108,14 @@ void WriteReport(const CBACnetDeviceList& list) {
 
 void CReportCommand::OnMenuReport(CBACnetEngine& engine) {
     TraceEntry("COstrelDlg::OnMenuReport()\n");
-    IEngineWindow* pWindow = engine.m_pWindow;
-    if (engine.m_bClosing || pWindow == nullptr || m_bRunning) {
+    if (engine.m_bClosing || !engine.HasWindow() || m_bRunning) {
         return;
     }
+    IEngineWindow& window = engine.Window();
     CRunningFlag running(m_bRunning);
-    if (pWindow->LockingFYIMessageBox(kMessageReportNotice, false) != 0) {
+    if (window.LockingFYIMessageBox(kMessageReportNotice, false) != 0) {
         return;
     }
-    IEngineWindow& window = *pWindow;
     {
         // An engine procedure: a clear of the device list meanwhile waits for its end.
         CBACnetEngine::CBusyScope busy(engine);

@@ -11,19 +11,21 @@ namespace {
 constexpr uint8_t kPropertyObjectIdentifier = 75;
 
 struct XmlSection {
-    int iNetworkType;
+    NetworkType iNetworkType;
     const char* pStart;
     const char* pEnd;
 };
 
 constexpr XmlSection kXmlSections[] = {
-    {kNetworkTypeIP, "\t<BACnetIP>\n", "\t</BACnetIP>\n"},
-    {kNetworkTypeEthernet, "\t<BACnetEth>\n", "\t</BACnetEth>\n"},
-    {kNetworkTypeMSTP, "\t<BACnetMSTP>\n", "\t</BACnetMSTP>\n"},
+    {NetworkType::kIP, "\t<BACnetIP>\n", "\t</BACnetIP>\n"},
+    {NetworkType::kEthernet, "\t<BACnetEth>\n", "\t</BACnetEth>\n"},
+    {NetworkType::kMSTP, "\t<BACnetMSTP>\n", "\t</BACnetMSTP>\n"},
 };
 
-constexpr int kDeviceListOrder[] = {kNetworkTypeMSTP, kNetworkTypeEthernet, kNetworkTypeIP};
-constexpr int kPointsListOrder[] = {kNetworkTypeMSTP, kNetworkTypeIP, kNetworkTypeEthernet};
+constexpr NetworkType kDeviceListOrder[] = {NetworkType::kMSTP, NetworkType::kEthernet,
+                                            NetworkType::kIP};
+constexpr NetworkType kPointsListOrder[] = {NetworkType::kMSTP, NetworkType::kIP,
+                                            NetworkType::kEthernet};
 
 std::string S(int id) {
     return LoadResString(id);
@@ -107,7 +109,7 @@ bool WriteStaticDeviceList(const std::string& sFile, const CBACnetDeviceList* pL
     if (!OpenStaticPage(file, sFile, 914, bHeaderOk)) {
         return false;
     }
-    for (int iType : kDeviceListOrder) {
+    for (NetworkType iType : kDeviceListOrder) {
         std::vector<const CBACnetDevice*> devices = DevicesOfType(*pList, iType);
         if (devices.empty()) {
             continue;
@@ -135,7 +137,7 @@ bool WriteStaticPointsList(const std::string& sFile, const CBACnetDeviceList* pL
         return false;
     }
     const std::string sPresentValue = S(274);
-    for (int iType : kPointsListOrder) {
+    for (NetworkType iType : kPointsListOrder) {
         std::vector<const CBACnetDevice*> devices = DevicesOfType(*pList, iType);
         if (devices.empty()) {
             continue;
@@ -149,7 +151,7 @@ bool WriteStaticPointsList(const std::string& sFile, const CBACnetDeviceList* pL
             for (const auto& e : pDevice->vElements) {
                 const std::string sType = GetObjectTypeName(e->iObjectType);
                 const std::string sName = EscapeHtml(e->sObjectName);
-                if (iType == kNetworkTypeMSTP) {
+                if (iType == NetworkType::kMSTP) {
                     file.Printf("<li>%s [%02d] - %s - %s %s</li>\n", sType.c_str(),
                                 e->iInstanceNumber, sName.c_str(), sPresentValue.c_str(),
                                 FormatFixed(e->fPresentValue).c_str());

@@ -23,7 +23,8 @@ constexpr IndexLink kIndexLinks[] = {
     {"\t<li><a href='static_pointslist.htm'>%s</a> - %s</li>\n", 916, 917},
 };
 
-constexpr int kNetworkTypesInOrder[] = {kNetworkTypeIP, kNetworkTypeEthernet, kNetworkTypeMSTP};
+constexpr NetworkType kNetworkTypesInOrder[] = {NetworkType::kIP, NetworkType::kEthernet,
+                                                NetworkType::kMSTP};
 
 void WriteUpdateComment(CReportFile& file, time_t t) {
     file.Printf("<!-- Last Updated: %s  -->\n", ReportDate(t).c_str());
@@ -35,7 +36,8 @@ std::string S(int id) {
 
 }  // namespace
 
-std::vector<const CBACnetDevice*> DevicesOfType(const CBACnetDeviceList& list, int iNetworkType) {
+std::vector<const CBACnetDevice*> DevicesOfType(const CBACnetDeviceList& list,
+                                                NetworkType iNetworkType) {
     std::vector<const CBACnetDevice*> out;
     for (const auto& pDevice : list.vDevices) {
         if (pDevice && pDevice->iNetworkType == iNetworkType) {
@@ -49,13 +51,13 @@ std::string NameSuffix(const CBACnetDevice& device) {
     return device.sDeviceName.empty() ? std::string() : " - " + EscapeHtml(device.sDeviceName);
 }
 
-std::string NetworkTypeText(int iNetworkType) {
+std::string NetworkTypeText(NetworkType iNetworkType) {
     switch (iNetworkType) {
-        case kNetworkTypeIP:
+        case NetworkType::kIP:
             return S(103);
-        case kNetworkTypeEthernet:
+        case NetworkType::kEthernet:
             return S(104);
-        case kNetworkTypeMSTP:
+        case NetworkType::kMSTP:
             return S(105);
         default:
             return "";
@@ -110,7 +112,7 @@ bool WriteTreePage(const std::string& sFile, const CBACnetDeviceList* pList, boo
     const char* A = bOpen ? " class=\"liOpen\" " : "";
     file.Printf("<br /><a href=\"index.htm\">[%s]</a>\n", S(kStringIndex).c_str());
     file.Printf("<ul class=\"mktree\" id=\"tree1\">\n");
-    for (int iType : kNetworkTypesInOrder) {
+    for (NetworkType iType : kNetworkTypesInOrder) {
         std::vector<const CBACnetDevice*> devices = DevicesOfType(*pList, iType);
         if (devices.empty()) {
             continue;
@@ -136,7 +138,7 @@ bool WriteTreePage(const std::string& sFile, const CBACnetDeviceList* pList, boo
                 "<li><div class='parameter2'><b>%s:</b><i>%02x:%02x:%02x:%02x:%02x:%02x</i></div>"
                 "</li>\n",
                 S(221).c_str(), m[0], m[1], m[2], m[3], m[4], m[5]);
-            if (d.iNetworkType != kNetworkTypeEthernet) {
+            if (d.iNetworkType != NetworkType::kEthernet) {
                 const uint8_t* ip = d.cIPAddress;
                 file.Printf("<li><div class='parameter2'><b>%s:</b><i>%d.%d.%d.%d</i></div></li>\n",
                             S(220).c_str(), ip[0], ip[1], ip[2], ip[3]);
@@ -190,7 +192,7 @@ bool WriteDeviceListPage(const std::string& sFile, const CBACnetDeviceList* pLis
     }
     file.Printf("<br /><a href=\"index.htm\">[%s]</a>\n", S(kStringIndex).c_str());
     file.Printf("<ul>\n");
-    for (int iType : kNetworkTypesInOrder) {
+    for (NetworkType iType : kNetworkTypesInOrder) {
         std::vector<const CBACnetDevice*> devices = DevicesOfType(*pList, iType);
         if (devices.empty()) {
             continue;
@@ -238,14 +240,14 @@ bool WriteDevicePage(const std::string& sFile, const CBACnetDevice* pDevice) {
     file.Printf("<div class=\"parameter\"><b>%s:</b><i>%s</i></div>\n", S(108).c_str(),
                 NetworkTypeText(d.iNetworkType).c_str());
     const uint8_t* m = d.cMACAddress;
-    if (d.iNetworkType == kNetworkTypeEthernet) {
+    if (d.iNetworkType == NetworkType::kEthernet) {
         file.Printf(
             "<div class=\"parameter\"><b>%s:</b><i>%02x:%02x:%02x:%02x:%02x:%02x</i></div>\n",
             S(221).c_str(), m[0], m[1], m[2], m[3], m[4], m[5]);
-    } else if (d.iNetworkType == kNetworkTypeMSTP) {
+    } else if (d.iNetworkType == NetworkType::kMSTP) {
         file.Printf("<div class=\"parameter\"><b>%s:</b><i>%02x</i></div>\n", S(221).c_str(), m[0]);
     }
-    if (d.iNetworkType != kNetworkTypeEthernet) {
+    if (d.iNetworkType != NetworkType::kEthernet) {
         const uint8_t* ip = d.cIPAddress;
         file.Printf("<div class=\"parameter\"><b>%s:</b><i>%d.%d.%d.%d</i></div>\n", S(220).c_str(),
                     ip[0], ip[1], ip[2], ip[3]);

@@ -8,11 +8,12 @@
 #include "bacnet/device_model.h"
 
 // The devices of the network type, in the order of the list.
-std::vector<const CBACnetDevice*> DevicesOfType(const CBACnetDeviceList& list, int iNetworkType);
+std::vector<const CBACnetDevice*> DevicesOfType(const CBACnetDeviceList& list,
+                                                NetworkType iNetworkType);
 // " - <name>" (escaped) when the device has a name, else "".
 std::string NameSuffix(const CBACnetDevice& device);
 // The data link's heading: "BACnet IP", "BACnet Ethernet ", "BACnet MSTP"; "" for others.
-std::string NetworkTypeText(int iNetworkType);
+std::string NetworkTypeText(NetworkType iNetworkType);
 // True when the device has refused ReadPropertyMultiple (its note is shown).
 bool HasRefusedMultiple(const CBACnetDevice& device);
 

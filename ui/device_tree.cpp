@@ -59,11 +59,6 @@ void ContactSupportBox(int iErrorNumber) {
     MessageAndLog(MB_OK, "%s", sText.c_str());
 }
 
-bool IsElementType(int32_t iObjectType) {
-    return (iObjectType >= 0 && iObjectType <= 5) || iObjectType == 13 || iObjectType == 14 ||
-           iObjectType == 19;
-}
-
 std::string ElementLabel(int32_t iObjectType, int32_t iInstance) {
     return Format("%s [%d]", GetObjectTypeName(iObjectType).c_str(), iInstance);
 }
@@ -174,51 +169,28 @@ TreeItem CDeviceTree::SetTreeItem(TreeItem parent, const std::string& sKey,
     return m_Tree.InsertItem(parent, sLabel);
 }
 
-std::string CDeviceTree::NetworkTypeCaption(int32_t iNetworkType) {
+std::string CDeviceTree::NetworkTypeCaption(NetworkType iNetworkType) {
     switch (iNetworkType) {
-        case kNetworkTypeIP:
+        case NetworkType::kIP:
             return LoadResString(kTextIP);
-        case kNetworkTypeEthernet:
+        case NetworkType::kEthernet:
             return LoadResString(kTextEthernet);
-        case kNetworkTypeMSTP:
+        case NetworkType::kMSTP:
             return LoadResString(kTextMSTP);
         default:
             return "";
     }
 }
 
-TreeItem CDeviceTree::AddDevice(int32_t iInstance, uint16_t iNetwork, int32_t iNetworkType,
+TreeItem CDeviceTree::AddDevice(int32_t iInstance, uint16_t iNetwork, NetworkType iNetworkType,
                                 const uint8_t* pIP, const uint8_t* pMAC, const uint8_t* pSADR,
                                 uint8_t cSADRLength) {
     TraceEntry("COstrelDlg::AddDevice()\n");
-    CBACnetDevice* pDevice = nullptr;
-    switch (iNetworkType) {
-        case kNetworkTypeIP:
-            if (pIP == nullptr) {
-                WriteDebugLog("%s", LoadResString(217).c_str());
-                return nullptr;
-            }
-            pDevice = m_DeviceList.AddDevice(iInstance, iNetwork, iNetworkType, pIP, pMAC, pSADR,
-                                             cSADRLength);
-            break;
-        case kNetworkTypeEthernet:
-        case kNetworkTypeMSTP:
-            if (pMAC == nullptr) {
-                WriteDebugLog("%s",
-                              LoadResString(iNetworkType == kNetworkTypeMSTP ? 219 : 218).c_str());
-                return nullptr;
-            }
-            pDevice = m_DeviceList.AddDevice(iInstance, iNetwork, iNetworkType, nullptr, pMAC,
-                                             pSADR, cSADRLength);
-            break;
-        default:
-            WriteDebugLog("Programing bug #1560");
-            return nullptr;
-    }
+    CBACnetDevice* pDevice =
+        m_DeviceList.RecordDevice(iInstance, iNetwork, iNetworkType, pIP, pMAC, pSADR, cSADRLength);
     if (pDevice == nullptr) {
         return nullptr;
     }
-    pDevice->Touch();
 
     std::string sCaption = NetworkTypeCaption(iNetworkType);
     TreeItem root = FindTreeItem(m_Tree.GetChildItem(nullptr), sCaption);
@@ -256,14 +228,14 @@ TreeItem CDeviceTree::AddDevice(int32_t iInstance, uint16_t iNetwork, int32_t iN
     SetTreeItem(device, sNetworkWord, sNetwork);
     std::string sTypeLine = LoadResString(kTextNetworkType) + ": " + sCaption;
     SetTreeItem(device, sTypeLine, sTypeLine);
-    if (pDevice->iNetworkType == kNetworkTypeIP) {
+    if (pDevice->iNetworkType == NetworkType::kIP) {
         const uint8_t* a = pDevice->cIPAddress;
         std::string sKey = LoadResString(kTextIPAddress);
         SetTreeItem(device, sKey, Format("%s: %u.%u.%u.%u", sKey.c_str(), a[0], a[1], a[2], a[3]));
     } else {
         const uint8_t* m = pDevice->cMACAddress;
         std::string sKey = LoadResString(kTextMACAddress);
-        if (pDevice->iNetworkType == kNetworkTypeEthernet) {
+        if (pDevice->iNetworkType == NetworkType::kEthernet) {
             SetTreeItem(device, sKey,
                         Format("%s: %02X %02X %02X %02X %02X %02X", sKey.c_str(), m[0], m[1], m[2],
                                m[3], m[4], m[5]));
@@ -286,8 +258,7 @@ TreeItem CDeviceTree::AddElement(CBACnetDevice* pDevice, int32_t iObjectType, in
     if (pDevice == nullptr || !IsElementType(iObjectType)) {
         return nullptr;
     }
-    pDevice->Touch();
-    if (CBACnetDeviceList::AddElement(pDevice, iObjectType, iInstance) == nullptr) {
+    if (CBACnetDeviceList::RecordElement(pDevice, iObjectType, iInstance) == nullptr) {
         ContactSupportBox(2076);
         return nullptr;
     }
@@ -382,11 +353,11 @@ CBACnetDevice* CDeviceTree::GetSelectedDevice() const {
     auto same = [&sRoot](unsigned id) {
         return strcasecmp(sRoot.c_str(), LoadResString(id).c_str()) == 0;
     };
-    int32_t iType = kNetworkTypeIP;
+    NetworkType iType = NetworkType::kIP;
     if (same(kTextEthernet)) {
-        iType = kNetworkTypeEthernet;
+        iType = NetworkType::kEthernet;
     } else if (same(kTextMSTP)) {
-        iType = kNetworkTypeMSTP;
+        iType = NetworkType::kMSTP;
     }
     CBACnetDevice* pDevice = m_DeviceList.FindDevice(static_cast<int32_t>(lInstance),
                                                      static_cast<uint16_t>(lNetwork), iType);

@@ -30,7 +30,7 @@ public:
     // Relabels the child of parent with the key, or appends it; parent none gives none.
     TreeItem SetTreeItem(TreeItem parent, const std::string& sKey, const std::string& sLabel);
 
-    TreeItem AddDevice(int32_t iInstance, uint16_t iNetwork, int32_t iNetworkType,
+    TreeItem AddDevice(int32_t iInstance, uint16_t iNetwork, NetworkType iNetworkType,
                        const uint8_t* pIP, const uint8_t* pMAC, const uint8_t* pSADR,
                        uint8_t cSADRLength);
     TreeItem AddElement(CBACnetDevice* pDevice, int32_t iObjectType, int32_t iInstance);
@@ -47,7 +47,7 @@ public:
     void UpdateGlobalFYINotes(const LinkStatus& links);
 
     // Label texts.
-    static std::string NetworkTypeCaption(int32_t iNetworkType);
+    static std::string NetworkTypeCaption(NetworkType iNetworkType);
     static std::string FYINoteKey(int iMessageID);
     static std::string FYINoteLabel(int iMessageID);
     // The message id of a note label ("FYI #nnn: ..."), or -1 for another label.

@@ -88,7 +88,7 @@ void COstrelDlg::BindCommand(int iID, void (COstrelDlg::*handler)()) {
 COstrelDlg::COstrelDlg(wxWindow* pParent)
     : wxFrame(pParent, wxID_ANY, wxString::FromUTF8(LoadResString(kProductText))),
       m_MonitorList(&m_Engine.m_InvokeTable) {
-    m_Engine.m_pWindow = this;
+    m_Engine.AttachWindow(this);
     m_Engine.m_bPumpPauses = true;
     CreateControls();
     CKelvaneCom::SetYield([this] { YieldToUI(); });
@@ -101,7 +101,7 @@ COstrelDlg::~COstrelDlg() {
         timer.second->Stop();
     }
     CKelvaneCom::SetYield(nullptr);
-    m_Engine.m_pWindow = nullptr;
+    m_Engine.DetachWindow(this);
 }
 
 void COstrelDlg::CreateControls() {
@@ -730,7 +730,7 @@ int COstrelDlg::LockingFYIMessageBox(int iMessageID, bool bForced) {
 // ---------------------------------------------------------------------------
 // Device tree.
 
-TreeItem COstrelDlg::AddDevice(int32_t iInstance, uint16_t iNetwork, int32_t iType,
+TreeItem COstrelDlg::AddDevice(int32_t iInstance, uint16_t iNetwork, NetworkType iType,
                                const uint8_t* pIP, const uint8_t* pMAC, const uint8_t* pSADR,
                                uint8_t cSADRLength) {
     return m_pDeviceTree->AddDevice(iInstance, iNetwork, iType, pIP, pMAC, pSADR, cSADRLength);

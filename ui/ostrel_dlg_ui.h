@@ -77,7 +77,7 @@ public:
     void KillTimer(int iTimerID) override;
     void OnClearObjectList() override;
     void UpdateGlobalFYINotes() override;
-    TreeItem AddDevice(int32_t iInstance, uint16_t iNetwork, int32_t iType, const uint8_t* pIP,
+    TreeItem AddDevice(int32_t iInstance, uint16_t iNetwork, NetworkType iType, const uint8_t* pIP,
                        const uint8_t* pMAC, const uint8_t* pSADR, uint8_t cSADRLength) override;
     TreeItem AddElement(CBACnetDevice* pDevice, int32_t iObjectType, int32_t iInstance) override;
     TreeItem AddProperty(CBACnetDevice* pDevice, CBACnetElement* pElement, uint8_t cPropertyID,

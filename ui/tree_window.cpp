@@ -6,13 +6,11 @@
 
 CTreeEngineWindow::CTreeEngineWindow(CBACnetEngine& engine)
     : m_Engine(engine), m_DeviceTree(m_Tree, engine.m_DeviceList, this) {
-    m_Engine.m_pWindow = this;
+    m_Engine.AttachWindow(this);
 }
 
 CTreeEngineWindow::~CTreeEngineWindow() {
-    if (m_Engine.m_pWindow == this) {
-        m_Engine.m_pWindow = nullptr;
-    }
+    m_Engine.DetachWindow(this);
 }
 
 void CTreeEngineWindow::YieldToUI() {
@@ -25,7 +23,7 @@ void CTreeEngineWindow::YieldToUI() {
     m_iWaitDepth--;
 }
 
-TreeItem CTreeEngineWindow::AddDevice(int32_t iInstance, uint16_t iNetwork, int32_t iType,
+TreeItem CTreeEngineWindow::AddDevice(int32_t iInstance, uint16_t iNetwork, NetworkType iType,
                                       const uint8_t* pIP, const uint8_t* pMAC, const uint8_t* pSADR,
                                       uint8_t cSADRLength) {
     return m_DeviceTree.AddDevice(iInstance, iNetwork, iType, pIP, pMAC, pSADR, cSADRLength);

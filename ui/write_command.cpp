@@ -119,7 +119,7 @@ void RunWriteCommand(CBACnetEngine& engine, CBACnetDevice* pDevice, CBACnetEleme
 
     const int32_t iDeviceID = pDevice->iDeviceID;
     const uint16_t iNetwork = pDevice->iNetwork;
-    const int32_t iNetworkType = pDevice->iNetworkType;
+    const NetworkType iNetworkType = pDevice->iNetworkType;
     const int32_t iObjectType = pElement->iObjectType;
     const int32_t iInstance = pElement->iInstanceNumber;
     bool bWrite = runDialog(values);

@@ -15,10 +15,10 @@ const uint8_t kMAC[6] = {0x10, 0x20, 0x30, 0x40, 0x50, 0x60};
 
 TEST(DeviceList, KnownDeviceKeepsItsAddressesAndIsTouched) {
     CBACnetDeviceList list;
-    CBACnetDevice* first = list.AddDevice(1234, 0, kNetworkTypeIP, kIP, nullptr, nullptr, 0);
+    CBACnetDevice* first = list.AddDevice(1234, 0, NetworkType::kIP, kIP, nullptr, nullptr, 0);
     ASSERT_NE(first, nullptr);
     first->tLastUpdate = 0;
-    CBACnetDevice* again = list.AddDevice(1234, 0, kNetworkTypeIP, kOtherIP, nullptr, nullptr, 0);
+    CBACnetDevice* again = list.AddDevice(1234, 0, NetworkType::kIP, kOtherIP, nullptr, nullptr, 0);
     EXPECT_EQ(again, first);
     EXPECT_EQ(list.vDevices.size(), 1u);
     EXPECT_EQ(first->cIPAddress[3], 7);
@@ -27,28 +27,28 @@ TEST(DeviceList, KnownDeviceKeepsItsAddressesAndIsTouched) {
 
 TEST(DeviceList, IdentityIsInstanceNetworkAndNetworkType) {
     CBACnetDeviceList list;
-    CBACnetDevice* ip = list.AddDevice(5, 0, kNetworkTypeIP, kIP, nullptr, nullptr, 0);
-    CBACnetDevice* mstp = list.AddDevice(5, 0, kNetworkTypeMSTP, nullptr, kMAC, nullptr, 0);
-    CBACnetDevice* routed = list.AddDevice(5, 5, kNetworkTypeIP, kIP, nullptr, nullptr, 0);
+    CBACnetDevice* ip = list.AddDevice(5, 0, NetworkType::kIP, kIP, nullptr, nullptr, 0);
+    CBACnetDevice* mstp = list.AddDevice(5, 0, NetworkType::kMSTP, nullptr, kMAC, nullptr, 0);
+    CBACnetDevice* routed = list.AddDevice(5, 5, NetworkType::kIP, kIP, nullptr, nullptr, 0);
     ASSERT_TRUE(ip && mstp && routed);
     EXPECT_NE(ip, mstp);
     EXPECT_NE(ip, routed);
     EXPECT_EQ(list.vDevices.size(), 3u);
-    EXPECT_EQ(list.FindDevice(5, 5, kNetworkTypeIP), routed);
-    EXPECT_EQ(list.FindDevice(5, 5, kNetworkTypeMSTP), nullptr);
+    EXPECT_EQ(list.FindDevice(5, 5, NetworkType::kIP), routed);
+    EXPECT_EQ(list.FindDevice(5, 5, NetworkType::kMSTP), nullptr);
 }
 
 TEST(DeviceList, AddressesByNetworkType) {
     CBACnetDeviceList list;
-    EXPECT_EQ(list.AddDevice(1, 0, kNetworkTypeIP, nullptr, kMAC, nullptr, 0), nullptr);
-    EXPECT_EQ(list.AddDevice(1, 0, kNetworkTypeEthernet, kIP, nullptr, nullptr, 0), nullptr);
-    EXPECT_EQ(list.AddDevice(1, 0, kNetworkTypeMSTP, kIP, nullptr, nullptr, 0), nullptr);
+    EXPECT_EQ(list.AddDevice(1, 0, NetworkType::kIP, nullptr, kMAC, nullptr, 0), nullptr);
+    EXPECT_EQ(list.AddDevice(1, 0, NetworkType::kEthernet, kIP, nullptr, nullptr, 0), nullptr);
+    EXPECT_EQ(list.AddDevice(1, 0, NetworkType::kMSTP, kIP, nullptr, nullptr, 0), nullptr);
     EXPECT_TRUE(list.vDevices.empty());
 
-    CBACnetDevice* eth = list.AddDevice(2, 0, kNetworkTypeEthernet, nullptr, kMAC, nullptr, 0);
+    CBACnetDevice* eth = list.AddDevice(2, 0, NetworkType::kEthernet, nullptr, kMAC, nullptr, 0);
     ASSERT_NE(eth, nullptr);
     EXPECT_EQ(0, memcmp(eth->cMACAddress, kMAC, 6));
-    CBACnetDevice* mstp = list.AddDevice(3, 0, kNetworkTypeMSTP, kIP, kMAC, nullptr, 0);
+    CBACnetDevice* mstp = list.AddDevice(3, 0, NetworkType::kMSTP, kIP, kMAC, nullptr, 0);
     ASSERT_NE(mstp, nullptr);
     const uint8_t onlyFirst[6] = {0x10, 0, 0, 0, 0, 0};
     EXPECT_EQ(0, memcmp(mstp->cMACAddress, onlyFirst, 6));
@@ -69,7 +69,7 @@ TEST(DeviceList, SADRIsKeptOnlyWhenCopied) {
     for (const Case& c : cases) {
         CBACnetDeviceList list;
         CBACnetDevice* device =
-            list.AddDevice(9, 5, kNetworkTypeIP, kIP, nullptr, c.octets, c.length);
+            list.AddDevice(9, 5, NetworkType::kIP, kIP, nullptr, c.octets, c.length);
         ASSERT_NE(device, nullptr);
         EXPECT_EQ(device->cSADRLength, c.kept) << int(c.length);
         for (int i = 0; i < kMaxSADRLength; i++) {
@@ -80,7 +80,7 @@ TEST(DeviceList, SADRIsKeptOnlyWhenCopied) {
 
 TEST(DeviceList, ElementsAreFoundByTypeAndInstance) {
     CBACnetDeviceList list;
-    CBACnetDevice* device = list.AddDevice(1, 0, kNetworkTypeIP, kIP, nullptr, nullptr, 0);
+    CBACnetDevice* device = list.AddDevice(1, 0, NetworkType::kIP, kIP, nullptr, nullptr, 0);
     CBACnetElement* ai = CBACnetDeviceList::AddElement(device, 0, 1);
     CBACnetElement* bi = CBACnetDeviceList::AddElement(device, 3, 1);
     ASSERT_TRUE(ai && bi);
@@ -133,7 +133,7 @@ TEST(DeviceList, ClearDeletesEverythingAndReleasesItsRequests) {
     CBACnetDeviceList list;
     list.SetInvokeTable(&table);
     list.Clear();
-    CBACnetDevice* device = list.AddDevice(1, 0, kNetworkTypeIP, kIP, nullptr, nullptr, 0);
+    CBACnetDevice* device = list.AddDevice(1, 0, NetworkType::kIP, kIP, nullptr, nullptr, 0);
     CBACnetElement* element = CBACnetDeviceList::AddElement(device, 0, 1);
     element->SetProperty(85, "1.0");
     CBACnetDevice other;

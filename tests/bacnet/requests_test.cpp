@@ -24,12 +24,12 @@ const uint8_t kIP[4] = {198, 51, 100, 2};
 class Requests : public ::testing::Test {
 protected:
     void SetUp() override {
-        local = engine.m_DeviceList.AddDevice(1234, 0, kNetworkTypeIP, kIP, nullptr, nullptr, 0);
+        local = engine.m_DeviceList.AddDevice(1234, 0, NetworkType::kIP, kIP, nullptr, nullptr, 0);
         const uint8_t sadr[1] = {0x21};
-        routed = engine.m_DeviceList.AddDevice(1234, 5, kNetworkTypeIP, kIP, nullptr, sadr, 1);
+        routed = engine.m_DeviceList.AddDevice(1234, 5, NetworkType::kIP, kIP, nullptr, sadr, 1);
         const uint8_t station[6] = {0x11};
-        routedNoSADR =
-            engine.m_DeviceList.AddDevice(1234, 5, kNetworkTypeMSTP, nullptr, station, nullptr, 0);
+        routedNoSADR = engine.m_DeviceList.AddDevice(1234, 5, NetworkType::kMSTP, nullptr, station,
+                                                     nullptr, 0);
         analogValue = CBACnetDeviceList::AddElement(local, 2, 1);
         binaryOutput = CBACnetDeviceList::AddElement(local, 4, 3);
         multiStateValue = CBACnetDeviceList::AddElement(local, 19, 2);
@@ -316,7 +316,8 @@ TEST(Trace, BuildersWriteTheirEntryLines) {
     if (InTraceRun()) {
         CaptureEngine engine;
         const uint8_t ip[4] = {198, 51, 100, 2};
-        CBACnetDevice* device = engine.m_DeviceList.AddDevice(1, 0, 0, ip, nullptr, nullptr, 0);
+        CBACnetDevice* device =
+            engine.m_DeviceList.AddDevice(1, 0, NetworkType::kIP, ip, nullptr, nullptr, 0);
         CBACnetElement* element = CBACnetDeviceList::AddElement(device, 2, 1);
         engine.SendWhoIs();
         engine.SendReadProperty(device, nullptr, 77, false);

@@ -126,10 +126,12 @@ TEST(Tshark, EveryRequestDecodes) {
     const uint8_t ip[4] = {198, 51, 100, 2};
     const uint8_t sadr[2] = {0x21, 0x22};
     const uint8_t station[6] = {0x11};
-    CBACnetDevice* local = engine.m_DeviceList.AddDevice(1234, 0, 0, ip, nullptr, nullptr, 0);
-    CBACnetDevice* routed = engine.m_DeviceList.AddDevice(77, 5, 0, ip, nullptr, sadr, 2);
-    CBACnetDevice* routedNoSADR =
-        engine.m_DeviceList.AddDevice(4194303, 300, 3, nullptr, station, nullptr, 0);
+    CBACnetDevice* local =
+        engine.m_DeviceList.AddDevice(1234, 0, NetworkType::kIP, ip, nullptr, nullptr, 0);
+    CBACnetDevice* routed =
+        engine.m_DeviceList.AddDevice(77, 5, NetworkType::kIP, ip, nullptr, sadr, 2);
+    CBACnetDevice* routedNoSADR = engine.m_DeviceList.AddDevice(4194303, 300, NetworkType::kMSTP,
+                                                                nullptr, station, nullptr, 0);
     CBACnetElement* analog = CBACnetDeviceList::AddElement(local, 2, 1);
     CBACnetElement* binary = CBACnetDeviceList::AddElement(local, 4, 3);
     CBACnetElement* multiState = CBACnetDeviceList::AddElement(routed, 19, 4194303);

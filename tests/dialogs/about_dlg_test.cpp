@@ -13,7 +13,7 @@
 #include "core/strings.h"
 #include "gui_helpers.h"
 #include "platform/shell_open.h"
-#include "tests/webclient/test_http_server.h"
+#include "testsupport/test_http_server.h"
 #include "ui/about_box.h"
 #include "ui/about_dlg_ui.h"
 #include "ui/url_link_button_ui.h"

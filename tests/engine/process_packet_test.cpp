@@ -43,11 +43,12 @@ protected:
     void TearDown() override { SetMessageBoxSink(nullptr); }
 
     void Receive(const Octets& npdu, const uint8_t* pIP = kDeviceIP) {
-        engine.ProcessPacket2(0, npdu.data(), static_cast<int>(npdu.size()), pIP, nullptr);
+        engine.ProcessPacket2(NetworkType::kIP, npdu.data(), static_cast<int>(npdu.size()), pIP,
+                              nullptr);
     }
     CBACnetDevice* Device1234() {
         Receive(kIAm1234);
-        return engine.m_DeviceList.FindDevice(1234, 0, 0);
+        return engine.m_DeviceList.FindDevice(1234, 0, NetworkType::kIP);
     }
     // Takes an invoke id for a request of the device, as a builder does.
     uint8_t Outstanding(CBACnetDevice* pDevice, int iKind, CBACnetElement* pElement = nullptr) {
@@ -143,16 +144,16 @@ TEST_F(ProcessPacketTest, AnswersFromElsewhereAreNotTaken) {
     FrameDestination to;
     to.pIP = kElsewhere;
     to.iPort = 47808;
-    engine.ProcessAddressedPacket(0, ack.data(), static_cast<int>(ack.size()), kDeviceIP, nullptr,
-                                  &to);
+    engine.ProcessAddressedPacket(NetworkType::kIP, ack.data(), static_cast<int>(ack.size()),
+                                  kDeviceIP, nullptr, &to);
     EXPECT_TRUE(g_Options.bWaitingForResponse);
     EXPECT_TRUE(engine.m_InvokeTable.IsOutstanding(id));
     EXPECT_EQ(pDevice->sDeviceName, "");
     // Sent to this system: taken.
     const uint8_t kOwn[4] = {10, 0, 0, 0};
     to.pIP = kOwn;
-    engine.ProcessAddressedPacket(0, ack.data(), static_cast<int>(ack.size()), kDeviceIP, nullptr,
-                                  &to);
+    engine.ProcessAddressedPacket(NetworkType::kIP, ack.data(), static_cast<int>(ack.size()),
+                                  kDeviceIP, nullptr, &to);
     EXPECT_FALSE(g_Options.bWaitingForResponse);
     EXPECT_EQ(pDevice->sDeviceName, "X");
 }
@@ -419,7 +420,8 @@ TEST_F(ProcessPacketTest, EveryShorterPrefixIsRefusedCleanly) {
             // Exactly n octets on the heap: AddressSanitizer sees any read past them.
             std::unique_ptr<uint8_t[]> copy(new uint8_t[n]);
             std::copy(frame.begin(), frame.begin() + static_cast<long>(n), copy.get());
-            engine.ProcessPacket2(0, copy.get(), static_cast<int>(n), kDeviceIP, nullptr);
+            engine.ProcessPacket2(NetworkType::kIP, copy.get(), static_cast<int>(n), kDeviceIP,
+                                  nullptr);
             // Nothing is made of octets that are missing: no device, no element
             // and no value the whole frame would not give.
             ASSERT_EQ(engine.m_DeviceList.vDevices.size(), 1u);
@@ -542,3 +544,35 @@ TEST_F(ProcessPacketTest, NumberedLogMessagesAndThePacketDebugSwitch) {
 }
 
 }  // namespace
+
+// The engine records what it learns; a window only shows it.
+TEST(EngineWithoutWindow, RecordsDevicesElementsAndValues) {
+    ResetOptionsForEngineTest();
+    CScriptedEngine engine;
+    ASSERT_FALSE(engine.HasWindow());
+    auto receive = [&](const Octets& npdu) {
+        engine.ProcessPacket2(NetworkType::kIP, npdu.data(), static_cast<int>(npdu.size()),
+                              kDeviceIP, nullptr);
+    };
+    receive(kIAm1234);
+    CBACnetDevice* pDevice = engine.m_DeviceList.FindDevice(1234, 0, NetworkType::kIP);
+    ASSERT_NE(pDevice, nullptr);
+
+    uint8_t id = engine.m_InvokeTable.AllocateInvokeId(pDevice, kRequestReadProperty, nullptr);
+    receive(ComplexAck(id, 0x0C,
+                       Concat({kDeviceObject1234,
+                               {0x19, 0x4C, 0x3E, 0xC4, 0x00, 0x00, 0x00, 0x01, 0xC4, 0x04, 0x40,
+                                0x00, 0x01, 0x3F}})));
+    ASSERT_EQ(pDevice->vElements.size(), 1u);  // AI 1; a schedule is no element
+    CBACnetElement* pElement = pDevice->vElements[0].get();
+
+    id = engine.m_InvokeTable.AllocateInvokeId(pDevice, kRequestReadProperty, pElement);
+    receive(ComplexAck(
+        id, 0x0C, Concat({kAnalogInput1, {0x19, 0x4D, 0x3E, 0x75, 0x03, 0x00, 'T', '1', 0x3F}})));
+    EXPECT_EQ(pElement->sObjectName, "T1");
+    id = engine.m_InvokeTable.AllocateInvokeId(pDevice, kRequestReadProperty, nullptr);
+    receive(ComplexAck(
+        id, 0x0C,
+        Concat({kDeviceObject1234, {0x19, 0x4D, 0x3E, 0x75, 0x04, 0x00, 'A', 'H', 'U', 0x3F}})));
+    EXPECT_EQ(pDevice->sDeviceName, "AHU");
+}

@@ -85,7 +85,7 @@ TEST_F(RefreshTest, WaitEndsOnItsAnswerOrAfterTheTimeOut) {
     engine.Responder = nullptr;
     engine.RefreshData();  // nobody answers: no device
     uint8_t cIAm[] = {0x01, 0x00, 0x10, 0x00, 0xC4, 0x02, 0x00, 0x04, 0xD2};
-    engine.ProcessPacket2(0, cIAm, sizeof cIAm, kDeviceIP, nullptr);
+    engine.ProcessPacket2(NetworkType::kIP, cIAm, sizeof cIAm, kDeviceIP, nullptr);
     CBACnetDevice* pDevice = engine.m_DeviceList.vDevices.at(0).get();
     struct Case {
         Octets answer;  // invoke id at [3]
@@ -121,7 +121,7 @@ TEST_F(RefreshTest, WaitEndsOnItsAnswerOrAfterTheTimeOut) {
 // running into its time-out.
 TEST_F(RefreshTest, AnswerProcessedBeforeItsWaitEndsIt) {
     uint8_t cIAm[] = {0x01, 0x00, 0x10, 0x00, 0xC4, 0x02, 0x00, 0x04, 0xD2};
-    engine.ProcessPacket2(0, cIAm, sizeof cIAm, kDeviceIP, nullptr);
+    engine.ProcessPacket2(NetworkType::kIP, cIAm, sizeof cIAm, kDeviceIP, nullptr);
     CBACnetDevice* pDevice = engine.m_DeviceList.vDevices.at(0).get();
     g_Options.lResponseTimeOut = 2000;
     SetMessageBoxSink([](const std::string&, int) { return IDOK; });
@@ -221,7 +221,7 @@ TEST_F(RefreshTest, NestedWaitTakesOverTheWaitState) {
 TEST_F(RefreshTest, TimeOutCountsPollsAndPausesNotDispatching) {
     engine.Responder = nullptr;
     uint8_t cIAm[] = {0x01, 0x00, 0x10, 0x00, 0xC4, 0x02, 0x00, 0x04, 0xD2};
-    engine.ProcessPacket2(0, cIAm, sizeof cIAm, kDeviceIP, nullptr);
+    engine.ProcessPacket2(NetworkType::kIP, cIAm, sizeof cIAm, kDeviceIP, nullptr);
     CBACnetDevice* pDevice = engine.m_DeviceList.vDevices.at(0).get();
     window.m_OnYield = [this] { engine.iNowNs += 1000 * int64_t{1000000}; };
     const int iPollsBefore = engine.iPolls;
@@ -280,8 +280,8 @@ namespace {
 
 TEST_F(RefreshTest, MonitorPollNeedsALinkAndRunsOnce) {
     CMonitorList monitor(&engine.m_InvokeTable);
-    ASSERT_TRUE(monitor.AddPoint(1234, 0, 0, kDeviceIP, nullptr, nullptr, 0, 0, 1));
-    ASSERT_TRUE(monitor.AddPoint(1234, 0, 0, kDeviceIP, nullptr, nullptr, 0, 0, 2));
+    ASSERT_TRUE(monitor.AddPoint(1234, 0, NetworkType::kIP, kDeviceIP, nullptr, nullptr, 0, 0, 1));
+    ASSERT_TRUE(monitor.AddPoint(1234, 0, NetworkType::kIP, kDeviceIP, nullptr, nullptr, 0, 0, 2));
     window.m_pVisibleMonitor = &monitor;
     g_Options.bEnabledBACnetIP = false;
     engine.PollMonitorList();
@@ -308,15 +308,15 @@ namespace {
 
 TEST_F(RefreshTest, MonitorPointsRemovedDuringAWaitEndThePass) {
     CMonitorList monitor(&engine.m_InvokeTable);
-    ASSERT_TRUE(monitor.AddPoint(1234, 0, 0, kDeviceIP, nullptr, nullptr, 0, 0, 1));
-    ASSERT_TRUE(monitor.AddPoint(1234, 0, 0, kDeviceIP, nullptr, nullptr, 0, 0, 2));
+    ASSERT_TRUE(monitor.AddPoint(1234, 0, NetworkType::kIP, kDeviceIP, nullptr, nullptr, 0, 0, 1));
+    ASSERT_TRUE(monitor.AddPoint(1234, 0, NetworkType::kIP, kDeviceIP, nullptr, nullptr, 0, 0, 2));
     window.m_pVisibleMonitor = &monitor;
     engine.Responder = nullptr;  // no answers: every read waits its full time
     window.m_OnYield = [&] { monitor.PointList().Clear(); };
     engine.PollMonitorList();
     EXPECT_EQ(engine.vSent.size(), 1u);
     // The table closed during a wait: the same.
-    ASSERT_TRUE(monitor.AddPoint(1234, 0, 0, kDeviceIP, nullptr, nullptr, 0, 0, 1));
+    ASSERT_TRUE(monitor.AddPoint(1234, 0, NetworkType::kIP, kDeviceIP, nullptr, nullptr, 0, 0, 1));
     window.m_OnYield = [&] { window.m_pVisibleMonitor = nullptr; };
     engine.PollMonitorList();
     EXPECT_EQ(engine.vSent.size(), 2u);
@@ -337,7 +337,8 @@ TEST(MonitorPollAbort, ReadsNothingOnTheMonitorsRecords) {
         CScriptedEngine engine;
         CTreeEngineWindow window{engine};
         CMonitorList monitor(&engine.m_InvokeTable);
-        ASSERT_TRUE(monitor.AddPoint(1234, 0, 0, kDeviceIP, nullptr, nullptr, 0, 0, 1));
+        ASSERT_TRUE(
+            monitor.AddPoint(1234, 0, NetworkType::kIP, kDeviceIP, nullptr, nullptr, 0, 0, 1));
         window.m_pVisibleMonitor = &monitor;
         // The device aborts every read of a monitored property, answers the rest.
         engine.Responder = [&engine](const Octets& request) {
@@ -350,7 +351,7 @@ TEST(MonitorPollAbort, ReadsNothingOnTheMonitorsRecords) {
             }
         };
         engine.RefreshData();  // device 1234 in the main list
-        CBACnetDevice* pListed = engine.m_DeviceList.FindDevice(1234, 0, 0);
+        CBACnetDevice* pListed = engine.m_DeviceList.FindDevice(1234, 0, NetworkType::kIP);
         ASSERT_NE(pListed, nullptr);
         // The requests sent while the poll ran.
         size_t iFirst = 0;

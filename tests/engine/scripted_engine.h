@@ -10,6 +10,7 @@
 
 #include "bacnet/engine.h"
 #include "core/options.h"
+#include "testsupport/test_options.h"
 #include "ui/tree_window.h"
 
 using Octets = std::vector<uint8_t>;
@@ -33,8 +34,8 @@ public:
         while (!inbox.empty()) {
             InboxFrame frame = inbox.front();
             inbox.pop_front();
-            ProcessPacket2(0, frame.npdu.data(), static_cast<int>(frame.npdu.size()), frame.cIP,
-                           nullptr);
+            ProcessPacket2(NetworkType::kIP, frame.npdu.data(), static_cast<int>(frame.npdu.size()),
+                           frame.cIP, nullptr);
         }
     }
     // Fake time: it moves only in the pauses, at least a millisecond each (the
@@ -61,12 +62,3 @@ public:
     long iSleptMs = 0;
     int64_t iNowNs = 0;
 };
-
-// Options as a fresh installation has them, with a short response time-out.
-inline void ResetOptionsForEngineTest() {
-    g_Options = COptions();
-    g_Options.GeneralSettingsRefresh_bRefreshDevices = true;
-    g_Options.lResponseTimeOut = 30;
-    g_Options.bEnabledBACnetIP = true;
-    g_Options.cAwaitedInvokeID = 0xFF;
-}

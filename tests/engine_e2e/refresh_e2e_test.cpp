@@ -79,7 +79,7 @@ TEST_F(SimTest, ElementsAreReadWhenSwitchedOn) {
     StartSim(kThreeDevices);
     OpenLinks();
     engine->RefreshData();
-    CBACnetDevice* pDevice = engine->m_DeviceList.FindDevice(1001, 0, 0);
+    CBACnetDevice* pDevice = engine->m_DeviceList.FindDevice(1001, 0, NetworkType::kIP);
     ASSERT_NE(pDevice, nullptr);
     CBACnetElement* pAI = CBACnetDeviceList::FindElement(pDevice, 0, 1);
     ASSERT_NE(pAI, nullptr);
@@ -131,7 +131,7 @@ TEST_F(SimTest, ForcedIndexMethodReadsEntryByEntry) {
                    {"0120ffff00ff1008", ReadPropertyOf("02000007", "4c2900"),
                     ReadPropertyOf("02000007", "4c2900"), ReadPropertyOf("02000007", "4c2901"),
                     ReadPropertyOf("02000007", "4c2902"), ReadPropertyOf("02000007", "4c2903")});
-    CBACnetDevice* pDevice = engine->m_DeviceList.FindDevice(7, 0, 0);
+    CBACnetDevice* pDevice = engine->m_DeviceList.FindDevice(7, 0, NetworkType::kIP);
     ASSERT_NE(pDevice, nullptr);
     EXPECT_EQ(pDevice->vElements.size(), 2u);
     EXPECT_TRUE(pDevice->vProperties.empty());
@@ -151,7 +151,7 @@ TEST_F(SimTest, AbortForSegmentationSwitchesTheDeviceToIndexReads) {
              sObjects + "]}]");
     OpenLinks();
     engine->RefreshData();
-    CBACnetDevice* pDevice = engine->m_DeviceList.FindDevice(9, 0, 0);
+    CBACnetDevice* pDevice = engine->m_DeviceList.FindDevice(9, 0, NetworkType::kIP);
     ASSERT_NE(pDevice, nullptr);
     EXPECT_EQ(pDevice->bReadObjectsByIndex, 1);
     EXPECT_EQ(pDevice->vElements.size(), 40u);
@@ -176,7 +176,7 @@ TEST_F(SimTest, RejectOfReadMultipleFallsBackToSingleReads) {
                   "objects": [{"type": 0, "instance": 1}]}])");
     OpenLinks();
     engine->RefreshData();
-    CBACnetDevice* pDevice = engine->m_DeviceList.FindDevice(5, 0, 0);
+    CBACnetDevice* pDevice = engine->m_DeviceList.FindDevice(5, 0, NetworkType::kIP);
     ASSERT_NE(pDevice, nullptr);
     EXPECT_EQ(pDevice->bServicesSupported[BACNET_SERVICES_SUPPORTED_READPROPERTYMULTIPLE], 0);
     ExpectRequests(Requests(),
@@ -200,7 +200,7 @@ TEST_F(SimTest, ErrorToReadMultipleAsksAndSwitchesOnYes) {
     engine->RefreshData();
     ASSERT_EQ(window->m_vBoxes.size(), 1u);
     EXPECT_EQ(window->m_vBoxes[0].iRID, 342);
-    CBACnetDevice* pDevice = engine->m_DeviceList.FindDevice(5, 0, 0);
+    CBACnetDevice* pDevice = engine->m_DeviceList.FindDevice(5, 0, NetworkType::kIP);
     ASSERT_NE(pDevice, nullptr);
     EXPECT_EQ(pDevice->bServicesSupported[BACNET_SERVICES_SUPPORTED_READPROPERTYMULTIPLE], 0);
     // The second element is read property by property.
@@ -242,7 +242,7 @@ TEST_F(SimTest, SilentDeviceCostsOneTimeOutAndNoRetry) {
     EXPECT_GE(iWaited, 2000 - 5);
     EXPECT_LT(iWaited, 2000 + 1800);
     // The other device is read all the same.
-    EXPECT_NE(engine->m_DeviceList.FindDevice(4, 0, 0), nullptr);
+    EXPECT_NE(engine->m_DeviceList.FindDevice(4, 0, NetworkType::kIP), nullptr);
     EXPECT_NE(window->TreeText().find("Device 4 - Fine"), std::string::npos);
 }
 
@@ -254,8 +254,8 @@ TEST_F(SimTest, MonitorPollingReadsEveryPointAndColumn) {
     OpenLinks();
     CMonitorList monitor(&engine->m_InvokeTable);
     const uint8_t kIP[4] = {198, 51, 100, 2};
-    ASSERT_TRUE(monitor.AddPoint(8, 0, 0, kIP, nullptr, nullptr, 0, 0, 1));
-    ASSERT_TRUE(monitor.AddPoint(8, 0, 0, kIP, nullptr, nullptr, 0, 3, 1));
+    ASSERT_TRUE(monitor.AddPoint(8, 0, NetworkType::kIP, kIP, nullptr, nullptr, 0, 0, 1));
+    ASSERT_TRUE(monitor.AddPoint(8, 0, NetworkType::kIP, kIP, nullptr, nullptr, 0, 3, 1));
     // Hidden: nothing is read.
     engine->PollMonitorList();
     EXPECT_TRUE(Requests().empty());
@@ -311,7 +311,7 @@ TEST_F(SimTest, AllPropertiesAnswerOfTheLargestAPDUIsReadWhole) {
     bIAmsAwaited = false;
     engine->RefreshData();
     EXPECT_EQ(answerSize(), 1476u);
-    CBACnetDevice* pDevice = engine->m_DeviceList.FindDevice(1001, 0, 0);
+    CBACnetDevice* pDevice = engine->m_DeviceList.FindDevice(1001, 0, NetworkType::kIP);
     ASSERT_NE(pDevice, nullptr);
     const CBACnetProperty* pDescription = nullptr;
     for (const auto& property : pDevice->vProperties) {

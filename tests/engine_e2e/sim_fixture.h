@@ -19,7 +19,8 @@
 
 #include "core/options.h"
 #include "links/ostrel_engine.h"
-#include "tests/netns/netns_rig.h"
+#include "testsupport/netns_rig.h"
+#include "testsupport/test_options.h"
 #include "ui/tree_window.h"
 
 // One datagram the simulator logged.
@@ -55,15 +56,11 @@ protected:
         }
         inA = std::make_unique<CNetnsScope>(rig.A().csNamespace);
         ASSERT_TRUE(inA->Ok());
-        g_Options = COptions();
-        g_Options.bacnet_port = 47808;
-        g_Options.iPollDelay = 0;
-        g_Options.lCheckForResponseTime = 10;
+        ResetOptionsForRigTest(rig.A().csInterface);
         g_Options.lResponseTimeOut = 2000;
         g_Options.bEnabledBACnetIP = true;
         g_Options.GeneralSettingsRefresh_bRefreshDevices = true;
         g_Options.cAwaitedInvokeID = 0xFF;
-        g_Options.csSelectedDeviceName = "rpcap://" + rig.A().csInterface;
         sLog = std::string("sim-") + std::to_string(getpid()) + ".log";
         unlink(sLog.c_str());
     }

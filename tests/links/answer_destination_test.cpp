@@ -27,7 +27,7 @@ public:
         return true;
     }
     // Records where each frame the links hand on was sent, then processes it.
-    void ProcessAddressedPacket(int iNetworkType, const uint8_t* pNPDU, int iLength,
+    void ProcessAddressedPacket(NetworkType iNetworkType, const uint8_t* pNPDU, int iLength,
                                 const uint8_t* pSourceIP, const uint8_t* pSourceMAC,
                                 const FrameDestination* pDestination) override {
         if (pDestination != nullptr) {
@@ -91,7 +91,7 @@ protected:
         g_Options.lResponseTimeOut = 5000;
         g_Options.cAwaitedInvokeID = 0xFF;
         client = std::make_unique<CAwaitingEngine>();
-        client->m_pWindow = &shownWindow;
+        client->AttachWindow(&shownWindow);
     }
     void TearDown() override {
         client.reset();
@@ -138,7 +138,7 @@ protected:
     }
     // A ReadProperty of object-name to a BACnet/IP device at cDeviceIP; its invoke id.
     int RequestObjectName(const uint8_t cDeviceIP[4], CBACnetDevice*& pDevice) {
-        pDevice = client->m_DeviceList.AddDevice(1234, 0, kNetworkTypeIP, cDeviceIP,
+        pDevice = client->m_DeviceList.AddDevice(1234, 0, NetworkType::kIP, cDeviceIP,
                                                  rig.B().cMACAddress, nullptr, 0);
         if (pDevice == nullptr ||
             !client->SendReadProperty(pDevice, nullptr, kPropertyObjectName, false)) {
@@ -182,7 +182,7 @@ TEST_F(AnswerDestination, BACnetIPAnswerToAnotherAddressOrPortIsIgnored) {
     const uint8_t* ownIP = rig.A().cIPAddress;
     ASSERT_EQ(Bytes(g_Options.cOwnIPAddress, g_Options.cOwnIPAddress + 4), Bytes(ownIP, ownIP + 4));
     CBACnetDevice* pDevice = client->m_DeviceList.AddDevice(
-        1234, 0, kNetworkTypeIP, rig.B().cIPAddress, rig.B().cMACAddress, nullptr, 0);
+        1234, 0, NetworkType::kIP, rig.B().cIPAddress, rig.B().cMACAddress, nullptr, 0);
     ASSERT_NE(pDevice, nullptr);
     ASSERT_TRUE(client->SendReadProperty(pDevice, nullptr, kPropertyObjectName, false));
     int id = RequestInvokeID(true);
@@ -210,8 +210,8 @@ TEST_F(AnswerDestination, EthernetAnswerToAnotherMACIsIgnored) {
     const uint8_t* ownMAC = rig.A().cMACAddress;
     ASSERT_EQ(Bytes(g_Options.cOwnMACAddress, g_Options.cOwnMACAddress + 6),
               Bytes(ownMAC, ownMAC + 6));
-    CBACnetDevice* pDevice = client->m_DeviceList.AddDevice(1234, 0, kNetworkTypeEthernet, nullptr,
-                                                            rig.B().cMACAddress, nullptr, 0);
+    CBACnetDevice* pDevice = client->m_DeviceList.AddDevice(
+        1234, 0, NetworkType::kEthernet, nullptr, rig.B().cMACAddress, nullptr, 0);
     ASSERT_NE(pDevice, nullptr);
     ASSERT_TRUE(client->SendReadProperty(pDevice, nullptr, kPropertyObjectName, false));
     int id = RequestInvokeID(false);

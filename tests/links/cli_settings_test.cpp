@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "tests/netns/netns_rig.h"
+#include "testsupport/netns_rig.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "links/mstp_receive_queue.h"
 #include "links/mstp_stack.h"
 #include "links_fixture.h"
+#include "testsupport/pty.h"
 
 using LinkOpening = LinksNetnsTest;
 
@@ -128,11 +129,8 @@ TEST_F(LinkOpening, LinkSocketsAreNotInheritedByStartedPrograms) {
 // stop it for the link that is open, or MS/TP frames would only be read inside
 // waits and the queue could overflow.
 TEST_F(LinkOpening, AFailingOpenerKeepsTheReceivePollForTheOpenLink) {
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    setenv("OSTREL_COM44", ptsname(master), 1);
+    PtyPort pty(44);
+    ASSERT_FALSE(pty.path.empty());
     g_Options.MSTP_comm_port = 44;
     g_Options.MSTP_baud = 38400;
     g_Options.MSTP_mac_address = 5;
@@ -157,5 +155,4 @@ TEST_F(LinkOpening, AFailingOpenerKeepsTheReceivePollForTheOpenLink) {
 
     g_MSTPStack.Disconnect();
     g_MSTPReceiveQueue.Clear();
-    close(master);
 }

@@ -15,8 +15,9 @@
 
 #include "core/options.h"
 #include "links/ostrel_engine.h"
-#include "tests/netns/netns_rig.h"
-#include "tests/netns/raw_port.h"
+#include "testsupport/netns_rig.h"
+#include "testsupport/raw_port.h"
+#include "testsupport/test_options.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -36,7 +37,7 @@ inline Bytes Cat(std::initializer_list<Bytes> parts) {
 }
 
 struct ProcessedPacket {
-    int iNetworkType;
+    NetworkType iNetworkType;
     Bytes npdu;
     Bytes sourceIP;  // empty when none was given
     Bytes sourceMAC;
@@ -81,7 +82,7 @@ public:
 
 class RecordingEngine : public COstrelEngine {
 public:
-    void ProcessAddressedPacket(int iNetworkType, const uint8_t* pNPDU, int iLength,
+    void ProcessAddressedPacket(NetworkType iNetworkType, const uint8_t* pNPDU, int iLength,
                                 const uint8_t* pSourceIP, const uint8_t* pSourceMAC,
                                 const FrameDestination*) override {
         ProcessedPacket packet{iNetworkType, Bytes(pNPDU, pNPDU + iLength),
@@ -111,15 +112,11 @@ protected:
         }
         inA = std::make_unique<CNetnsScope>(rig.A().csNamespace);
         ASSERT_TRUE(inA->Ok());
-        g_Options = COptions();
-        g_Options.bacnet_port = 47808;
-        g_Options.iPollDelay = 0;
-        g_Options.lCheckForResponseTime = 10;
+        ResetOptionsForRigTest(rig.A().csInterface);
         g_Options.bEnabledBACnetIP = true;
         g_Options.bEnabledBACnetEth = true;
-        g_Options.csSelectedDeviceName = "rpcap://" + rig.A().csInterface;
         engine = std::make_unique<RecordingEngine>();
-        engine->m_pWindow = &window;
+        engine->AttachWindow(&window);
     }
     void TearDown() override {
         engine.reset();

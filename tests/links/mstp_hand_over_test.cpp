@@ -9,6 +9,7 @@
 #include "links/mstp_receive_queue.h"
 #include "links/mstp_stack.h"
 #include "links_fixture.h"
+#include "testsupport/pty.h"
 
 namespace {
 
@@ -17,11 +18,7 @@ constexpr int kTestPort = 41;
 class MSTPHandOver : public testing::Test {
 protected:
     void SetUp() override {
-        m_iMaster = posix_openpt(O_RDWR | O_NOCTTY);
-        ASSERT_GE(m_iMaster, 0);
-        ASSERT_EQ(grantpt(m_iMaster), 0);
-        ASSERT_EQ(unlockpt(m_iMaster), 0);
-        setenv(("OSTREL_COM" + std::to_string(kTestPort)).c_str(), ptsname(m_iMaster), 1);
+        ASSERT_FALSE(m_Pty.path.empty());
         g_Options = COptions();
         g_Options.bEnabledBACnetMSTP = true;
         g_Options.MSTP_comm_port = kTestPort;
@@ -29,18 +26,15 @@ protected:
         g_Options.MSTP_mac_address = 5;
         g_Options.lCheckForResponseTime = 10;
         g_MSTPReceiveQueue.Clear();
-        engine.m_pWindow = &window;
+        engine.AttachWindow(&window);
     }
     void TearDown() override {
         g_MSTPStack.Disconnect();
         g_MSTPReceiveQueue.Clear();
         g_Options = COptions();
-        if (m_iMaster >= 0) {
-            close(m_iMaster);
-        }
     }
 
-    int m_iMaster = -1;
+    PtyPort m_Pty{kTestPort};
     RecordingWindow window;
     RecordingEngine engine;
 };
@@ -117,7 +111,7 @@ TEST_F(MSTPHandOver, PollHandsQueuedRecordsOnInOrderWithAFullSourceAddress) {
     EXPECT_EQ(engine.packets[1].npdu, large);
     EXPECT_EQ(engine.packets[2].npdu, kWhoIs);
     for (int i = 0; i < 3; i++) {
-        EXPECT_EQ(engine.packets[i].iNetworkType, 3);
+        EXPECT_EQ(engine.packets[i].iNetworkType, NetworkType::kMSTP);
         EXPECT_TRUE(engine.packets[i].sourceIP.empty());
         EXPECT_EQ(engine.packets[i].sourceMAC, (Bytes{static_cast<uint8_t>(9 + i), 0, 0, 0, 0, 0}));
     }
@@ -137,7 +131,7 @@ TEST_F(MSTPHandOver, NPDUForAnMSTPDeviceGoesToTheNodesSendQueue) {
     ASSERT_TRUE(
         g_MSTPStack.ConnectInline(&COstrelEngine::mstp_stack_call_back, kTestPort, 38400, 5));
     CBACnetDevice device;
-    device.iNetworkType = 3;
+    device.iNetworkType = NetworkType::kMSTP;
     device.cMACAddress[0] = 7;
     g_Options.iPollDelay = 0;
     EXPECT_TRUE(engine.SendPayload(&device, kWhoIs.data(), 8));

@@ -1,7 +1,7 @@
 // The namespace rig leaves nothing behind when a test process ends abnormally:
 // a terminating signal removes its namespaces at once, and a SIGKILL (CTest's
 // time-out) leaves them to the clean-up after the run or to the next rig.
-#include "tests/netns/netns_rig.h"
+#include "testsupport/netns_rig.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -63,12 +63,12 @@ TEST_F(ReceivePoll, IAmFromTheFarSideReachesProcessingOnBothLinks) {
     ASSERT_EQ(engine->packets.size(), 3u);
     EXPECT_EQ(engine->packets[2].npdu, kIAm);
     const ProcessedPacket& ip = engine->packets[0];
-    EXPECT_EQ(ip.iNetworkType, 0);
+    EXPECT_EQ(ip.iNetworkType, NetworkType::kIP);
     EXPECT_EQ(ip.npdu, kIAm);
     EXPECT_EQ(ip.sourceIP, Bytes(rig.B().cIPAddress, rig.B().cIPAddress + 4));
     EXPECT_EQ(ip.sourceMAC, Bytes(rig.B().cMACAddress, rig.B().cMACAddress + 6));
     const ProcessedPacket& eth = engine->packets[1];
-    EXPECT_EQ(eth.iNetworkType, 1);
+    EXPECT_EQ(eth.iNetworkType, NetworkType::kEthernet);
     EXPECT_EQ(eth.npdu, kIAm);
     EXPECT_TRUE(eth.sourceIP.empty());
     EXPECT_EQ(eth.sourceMAC, Bytes(rig.B().cMACAddress, rig.B().cMACAddress + 6));
@@ -84,7 +84,7 @@ TEST_F(ReceivePoll, OnlyTheActiveLinksAreRead) {
     usleep(20000);
     engine->ReceivePackets();
     ASSERT_EQ(engine->packets.size(), 1u);
-    EXPECT_EQ(engine->packets[0].iNetworkType, 0);
+    EXPECT_EQ(engine->packets[0].iNetworkType, NetworkType::kIP);
 }
 
 TEST_F(ReceivePoll, MalformedAndTruncatedFramesAreDroppedWithoutHarm) {
@@ -114,7 +114,7 @@ TEST_F(ReceivePoll, MalformedAndTruncatedFramesAreDroppedWithoutHarm) {
     usleep(20000);
     engine->ReceivePackets();
     ASSERT_EQ(engine->packets.size(), 1u);
-    EXPECT_EQ(engine->packets[0].iNetworkType, 1);
+    EXPECT_EQ(engine->packets[0].iNetworkType, NetworkType::kEthernet);
     EXPECT_EQ(engine->packets[0].npdu, kIAm);
 }
 
@@ -202,7 +202,7 @@ TEST_F(ReceivePoll, DatagramsThisSideSentAreHandedOnLikeAnyOther) {
     ASSERT_TRUE(engine->SendPayload(nullptr, kWhoIs.data(), static_cast<int>(kWhoIs.size())));
     PollFor(1);
     ASSERT_EQ(engine->packets.size(), 1u);
-    EXPECT_EQ(engine->packets[0].iNetworkType, 0);
+    EXPECT_EQ(engine->packets[0].iNetworkType, NetworkType::kIP);
     EXPECT_EQ(engine->packets[0].npdu, kWhoIs);
     EXPECT_EQ(engine->packets[0].sourceIP, Bytes(rig.A().cIPAddress, rig.A().cIPAddress + 4));
     EXPECT_EQ(engine->packets[0].sourceMAC, Bytes(rig.A().cMACAddress, rig.A().cMACAddress + 6));

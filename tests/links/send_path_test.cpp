@@ -10,7 +10,8 @@
 #include "links/link_frames.h"
 #include "links/mstp_stack.h"
 #include "links_fixture.h"
-#include "tests/netns/tshark_check.h"
+#include "testsupport/pty.h"
+#include "testsupport/tshark_check.h"
 
 namespace {
 
@@ -56,11 +57,8 @@ using SendPath = LinksNetnsTest;
 TEST_F(SendPath, WhoIsLeavesOnceOnEachLinkFollowedByOnePause) {
     // MS/TP on a pseudo-terminal, its node connected without a worker so that its
     // send queue can be read here.
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    setenv("OSTREL_COM42", ptsname(master), 1);
+    PtyPort pty(42);
+    ASSERT_FALSE(pty.path.empty());
     ASSERT_TRUE(g_MSTPStack.ConnectInline(&COstrelEngine::mstp_stack_call_back, 42, 38400, 1));
     g_Options.bEnabledBACnetMSTP = true;
     engine->OpenBACnetEthernet();
@@ -72,7 +70,6 @@ TEST_F(SendPath, WhoIsLeavesOnceOnEachLinkFollowedByOnePause) {
     EXPECT_EQ(Bytes(g_MSTPStack.SendQueue[0].cData, g_MSTPStack.SendQueue[0].cData + 8), kWhoIs);
     EXPECT_EQ(g_MSTPStack.SendQueue[1].iLength, 0);
     g_MSTPStack.Disconnect();
-    close(master);
 
     std::vector<Bytes> ip, eth;
     for (const Bytes& frame : far.ReceiveAll(300)) {
@@ -116,13 +113,13 @@ TEST_F(SendPath, UnicastGoesOnlyToItsDevicesLink) {
                                 0x02, 0x00, 0x04, 0xD2, 0x19, 0x4D};
     engine->OpenBACnetEthernet();
     CBACnetDevice ipDevice;
-    ipDevice.iNetworkType = 0;
+    ipDevice.iNetworkType = NetworkType::kIP;
     memcpy(ipDevice.cIPAddress, rig.B().cIPAddress, 4);
     CBACnetDevice ethDevice;
-    ethDevice.iNetworkType = 1;
+    ethDevice.iNetworkType = NetworkType::kEthernet;
     memcpy(ethDevice.cMACAddress, rig.B().cMACAddress, 6);
     CBACnetDevice mstpDevice;
-    mstpDevice.iNetworkType = 3;
+    mstpDevice.iNetworkType = NetworkType::kMSTP;
 
     // The device's link is used even with its switch off, while the adapter is open.
     g_Options.bEnabledBACnetIP = false;
@@ -175,7 +172,7 @@ TEST_F(SendPath, TooLargeNPDUsAreRefusedBeforeAnythingIsSent) {
     EXPECT_NE(ReadDebugLog().find("ERR. #039 - Can not send BACnet IP message. PacketSize=[2025]"),
               std::string::npos);
     LinkTarget ethDevice;
-    ethDevice.iNetworkType = 1;
+    ethDevice.iNetworkType = NetworkType::kEthernet;
     memcpy(ethDevice.cMACAddress, rig.B().cMACAddress, 6);
     EXPECT_TRUE(engine->SendNPDU(&ethDevice, npdu.data(), kMaxEthNPDU));
     EXPECT_FALSE(engine->SendNPDU(&ethDevice, npdu.data(), kMaxEthNPDU + 1));

@@ -45,15 +45,15 @@ TEST(MonitorList, RowsAreIdentifiedByTheirTextsAndInsertedOnTop) {
     CMonitorList table;
     int iRefreshes = 0;
     table.SetViewRefresh([&] { iRefreshes++; });
-    ASSERT_TRUE(table.AddPoint(7, 0, 0, kIP, nullptr, nullptr, 0, 0, 1));
-    ASSERT_TRUE(table.AddPoint(7, 0, 0, kIP, nullptr, nullptr, 0, 2, 5));
+    ASSERT_TRUE(table.AddPoint(7, 0, NetworkType::kIP, kIP, nullptr, nullptr, 0, 0, 1));
+    ASSERT_TRUE(table.AddPoint(7, 0, NetworkType::kIP, kIP, nullptr, nullptr, 0, 2, 5));
     EXPECT_EQ(Row(table, 0), (std::vector<std::string>{"BACnet IP", "7", "Analog-value", "5",
                                                        "No-Data", "No-Data"}));
     EXPECT_EQ(table.CellText(1, 2), "Analog-input");
     EXPECT_GT(iRefreshes, 0);
     // The same point again, and the same object of a device on another network.
-    EXPECT_TRUE(table.AddPoint(7, 0, 0, kIP, nullptr, nullptr, 0, 2, 5));
-    EXPECT_TRUE(table.AddPoint(7, 9, 0, kIP, nullptr, nullptr, 0, 2, 5));
+    EXPECT_TRUE(table.AddPoint(7, 0, NetworkType::kIP, kIP, nullptr, nullptr, 0, 2, 5));
+    EXPECT_TRUE(table.AddPoint(7, 9, NetworkType::kIP, kIP, nullptr, nullptr, 0, 2, 5));
     EXPECT_EQ(table.RowCount(), 2u);
     ASSERT_EQ(table.m_PointList.vDevices.size(), 2u);
     // Either device's values land in the shared row.
@@ -67,7 +67,7 @@ TEST(MonitorList, RowsAreIdentifiedByTheirTextsAndInsertedOnTop) {
         EXPECT_EQ(table.CellText(0, 5), pValue->sValue);
     }
     // A device the list refuses gives no row.
-    EXPECT_FALSE(table.AddPoint(8, 0, 0, nullptr, nullptr, nullptr, 0, 0, 1));
+    EXPECT_FALSE(table.AddPoint(8, 0, NetworkType::kIP, nullptr, nullptr, nullptr, 0, 0, 1));
     EXPECT_EQ(table.RowCount(), 2u);
     // Nothing is set for a missing record or a property without a column.
     CBACnetDevice* pDevice = table.m_PointList.vDevices[0].get();
@@ -79,7 +79,7 @@ TEST(MonitorList, RowsAreIdentifiedByTheirTextsAndInsertedOnTop) {
 
 TEST(MonitorList, SelectedPropertiesAddAndRemoveColumnsKeepingValues) {
     CMonitorList table;
-    ASSERT_TRUE(table.AddPoint(7, 0, 0, kIP, nullptr, nullptr, 0, 0, 1));
+    ASSERT_TRUE(table.AddPoint(7, 0, NetworkType::kIP, kIP, nullptr, nullptr, 0, 0, 1));
     CBACnetDevice* pDevice = table.m_PointList.vDevices[0].get();
     CBACnetElement* pElement = pDevice->vElements[0].get();
     ASSERT_TRUE(table.UpdateCell(pDevice, pElement, pElement->SetProperty(85, "21.500000")));
@@ -102,10 +102,10 @@ TEST(MonitorList, RemovedRowsTakeTheirElementsAndRequests) {
     DebugLogCapture log;
     CInvokeTable invokes;
     CMonitorList table(&invokes);
-    ASSERT_TRUE(table.AddPoint(1, 0, kNetworkTypeIP, kIP, nullptr, nullptr, 0, 0, 1));
-    ASSERT_TRUE(table.AddPoint(2, 0, kNetworkTypeEthernet, nullptr, kMAC, nullptr, 0, 1, 2));
-    ASSERT_TRUE(table.AddPoint(3, 0, kNetworkTypeMSTP, nullptr, kMAC, nullptr, 0, 2, 3));
-    ASSERT_TRUE(table.AddPoint(3, 0, kNetworkTypeMSTP, nullptr, kMAC, nullptr, 0, 2, 4));
+    ASSERT_TRUE(table.AddPoint(1, 0, NetworkType::kIP, kIP, nullptr, nullptr, 0, 0, 1));
+    ASSERT_TRUE(table.AddPoint(2, 0, NetworkType::kEthernet, nullptr, kMAC, nullptr, 0, 1, 2));
+    ASSERT_TRUE(table.AddPoint(3, 0, NetworkType::kMSTP, nullptr, kMAC, nullptr, 0, 2, 3));
+    ASSERT_TRUE(table.AddPoint(3, 0, NetworkType::kMSTP, nullptr, kMAC, nullptr, 0, 2, 4));
     std::vector<uint8_t> vIDs;
     for (auto& device : table.m_PointList.vDevices) {
         vIDs.push_back(invokes.AllocateInvokeId(device.get(), kRequestReadProperty,
@@ -130,7 +130,7 @@ TEST(MonitorList, RemovedRowsTakeTheirElementsAndRequests) {
 
 TEST(MonitorList, ResetColumnsEmptiesTheTable) {
     CMonitorList table;
-    ASSERT_TRUE(table.AddPoint(7, 0, 0, kIP, nullptr, nullptr, 0, 0, 1));
+    ASSERT_TRUE(table.AddPoint(7, 0, NetworkType::kIP, kIP, nullptr, nullptr, 0, 0, 1));
     table.AddPropertyColumn(77);
     table.ResetColumns();
     EXPECT_EQ(table.RowCount(), 0u);

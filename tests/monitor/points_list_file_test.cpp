@@ -61,9 +61,10 @@ std::string Describe(const CMonitorList& table) {
         char sLine[160];
         std::snprintf(sLine, sizeof sLine,
                       "%d/%u/%d ip %u.%u.%u.%u mac %02X%02X%02X%02X%02X%02X sadr", d->iDeviceID,
-                      d->iNetwork, d->iNetworkType, d->cIPAddress[0], d->cIPAddress[1],
-                      d->cIPAddress[2], d->cIPAddress[3], d->cMACAddress[0], d->cMACAddress[1],
-                      d->cMACAddress[2], d->cMACAddress[3], d->cMACAddress[4], d->cMACAddress[5]);
+                      d->iNetwork, NetworkTypeCode(d->iNetworkType), d->cIPAddress[0],
+                      d->cIPAddress[1], d->cIPAddress[2], d->cIPAddress[3], d->cMACAddress[0],
+                      d->cMACAddress[1], d->cMACAddress[2], d->cMACAddress[3], d->cMACAddress[4],
+                      d->cMACAddress[5]);
         s += sLine;
         for (int i = 0; i < d->cSADRLength; i++)
             s += " " + std::to_string(d->cSADR[i]);
@@ -94,25 +95,25 @@ TEST(PointsListFile, GoldenFiles) {
              const uint8_t ip2[4] = {10, 0, 0, 9};
              const uint8_t sadr[2] = {'A', 'B'};
              t.AddPropertyColumn(77);
-             t.AddPoint(1001, 0, 0, kIP, nullptr, nullptr, 0, 2, 5);
-             t.AddPoint(1001, 0, 0, kIP, nullptr, nullptr, 0, 0, 1);
-             t.AddPoint(4194302, 65535, 0, ip2, nullptr, sadr, 2, 8, 4194302);
+             t.AddPoint(1001, 0, NetworkType::kIP, kIP, nullptr, nullptr, 0, 2, 5);
+             t.AddPoint(1001, 0, NetworkType::kIP, kIP, nullptr, nullptr, 0, 0, 1);
+             t.AddPoint(4194302, 65535, NetworkType::kIP, ip2, nullptr, sadr, 2, 8, 4194302);
          }},
         {"ethernet.xml",
          [](CMonitorList& t) {
              const uint8_t mac1[6] = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
              const uint8_t mac2[6] = {0x02, 0, 0, 0, 0, 0x01};
              const uint8_t sadr[1] = {0x0A};
-             t.AddPoint(20, 0, 1, nullptr, mac1, nullptr, 0, 4, 7);
-             t.AddPoint(21, 12, 1, nullptr, mac2, sadr, 1, 19, 0);
+             t.AddPoint(20, 0, NetworkType::kEthernet, nullptr, mac1, nullptr, 0, 4, 7);
+             t.AddPoint(21, 12, NetworkType::kEthernet, nullptr, mac2, sadr, 1, 19, 0);
          }},
         {"mstp.xml",
          [](CMonitorList& t) {
              const uint8_t mac1[6] = {0x0A};
              const uint8_t mac2[6] = {0x7F};
              t.AddPropertyColumn(117);
-             t.AddPoint(33, 0, 3, nullptr, mac1, nullptr, 0, 3, 2);
-             t.AddPoint(34, 0, 3, nullptr, mac2, nullptr, 0, 5, 1);
+             t.AddPoint(33, 0, NetworkType::kMSTP, nullptr, mac1, nullptr, 0, 3, 2);
+             t.AddPoint(34, 0, NetworkType::kMSTP, nullptr, mac2, nullptr, 0, 5, 1);
          }},
     };
     for (const Case& c : cases) {
@@ -148,8 +149,8 @@ TEST(PointsListFile, SADROctetsRoundTrip) {
     }
     CMonitorList table;
     for (size_t i = 0; i < vSADRs.size(); i++) {
-        ASSERT_TRUE(table.AddPoint(static_cast<int32_t>(i), 5, 0, kIP, nullptr, vSADRs[i].data(),
-                                   static_cast<uint8_t>(vSADRs[i].size()), 0, 1));
+        ASSERT_TRUE(table.AddPoint(static_cast<int32_t>(i), 5, NetworkType::kIP, kIP, nullptr,
+                                   vSADRs[i].data(), static_cast<uint8_t>(vSADRs[i].size()), 0, 1));
     }
     ASSERT_TRUE(table.SaveMonitorList("sadr.xml"));
     CMonitorList loaded;
@@ -257,7 +258,7 @@ TEST(PointsListFile, FailedLoadsLeaveTheTable) {
         for (bool bQuiet : {false, true}) {
             CMonitorList table;
             table.AddPropertyColumn(117);
-            ASSERT_TRUE(table.AddPoint(5, 0, 0, kIP, nullptr, nullptr, 0, 0, 1));
+            ASSERT_TRUE(table.AddPoint(5, 0, NetworkType::kIP, kIP, nullptr, nullptr, 0, 0, 1));
             const std::string sBefore = Describe(table);
             BoxCapture boxes;
             EXPECT_FALSE(table.LoadMonitorList(c.sName, bQuiet));
@@ -297,7 +298,7 @@ TEST(PointsListFile, NestingDepthFollowsTheParser) {
 TEST(PointsListFile, FailedSaveKeepsTheOldFile) {
     CMonitorList table;
     for (int i = 0; i < 50; i++)
-        ASSERT_TRUE(table.AddPoint(i, 0, 0, kIP, nullptr, nullptr, 0, 0, 1));
+        ASSERT_TRUE(table.AddPoint(i, 0, NetworkType::kIP, kIP, nullptr, nullptr, 0, 0, 1));
     WriteFile("points.xml", "old contents\n");
     struct rlimit previous {};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);

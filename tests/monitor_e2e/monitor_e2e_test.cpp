@@ -124,8 +124,8 @@ TEST_F(MonitorSimTest, CellsFollowTheDeviceWhileShown) {
                               {"type": 3, "instance": 1}]}])");
     OpenLinks();
     StartTable();
-    ASSERT_TRUE(model->AddPoint(8, 0, 0, kIP, nullptr, nullptr, 0, 0, 1));
-    ASSERT_TRUE(model->AddPoint(8, 0, 0, kIP, nullptr, nullptr, 0, 3, 1));
+    ASSERT_TRUE(model->AddPoint(8, 0, NetworkType::kIP, kIP, nullptr, nullptr, 0, 0, 1));
+    ASSERT_TRUE(model->AddPoint(8, 0, NetworkType::kIP, kIP, nullptr, nullptr, 0, 3, 1));
     Pump(50);
     // Rows: the binary input on top, then the analog input.
     EXPECT_EQ(Cell(1, 5), "No-Data");
@@ -175,8 +175,8 @@ TEST_F(MonitorSimTest, RemoveAndLoadInsideAWait) {
                   "objects": [{"type": 0, "instance": 1}, {"type": 0, "instance": 2}]}])");
     OpenLinks();
     StartTable();
-    ASSERT_TRUE(model->AddPoint(8, 0, 0, kIP, nullptr, nullptr, 0, 0, 1));
-    ASSERT_TRUE(model->AddPoint(8, 0, 0, kIP, nullptr, nullptr, 0, 0, 2));
+    ASSERT_TRUE(model->AddPoint(8, 0, NetworkType::kIP, kIP, nullptr, nullptr, 0, 0, 1));
+    ASSERT_TRUE(model->AddPoint(8, 0, NetworkType::kIP, kIP, nullptr, nullptr, 0, 0, 2));
     Pump(50);
     // The first read is for instance 1, the lower row.
     int iStep = 0;
@@ -197,7 +197,7 @@ TEST_F(MonitorSimTest, RemoveAndLoadInsideAWait) {
     // Load of another file: the whole point list goes while a read waits.
     {
         CMonitorList other;
-        ASSERT_TRUE(other.AddPoint(8, 0, 0, kIP, nullptr, nullptr, 0, 0, 1));
+        ASSERT_TRUE(other.AddPoint(8, 0, NetworkType::kIP, kIP, nullptr, nullptr, 0, 0, 1));
         ASSERT_TRUE(other.SaveMonitorList("other.xml"));
     }
     CMonitorListDlg::SetFilePicker([](wxWindow*, bool) { return std::string("other.xml"); });

@@ -163,10 +163,11 @@ TEST_F(MonitorDlgTest, RowsAsTheListShowsThem) {
     EXPECT_EQ(ListHeaders(List()),
               (std::vector<std::string>{"Network", "Device", "Object Type", "Object ID",
                                         "reliability", "present_value"}));
-    ASSERT_TRUE(model.AddPoint(7, 0, 0, kIP, nullptr, nullptr, 0, 0, 1));
-    ASSERT_TRUE(model.AddPoint(7, 0, 0, kIP, nullptr, nullptr, 0, 0, 1));   // again
-    ASSERT_TRUE(model.AddPoint(7, 33, 0, kIP, nullptr, nullptr, 0, 0, 1));  // other network
-    ASSERT_TRUE(model.AddPoint(9, 0, 1, nullptr, kMAC, nullptr, 0, 2, 4));
+    ASSERT_TRUE(model.AddPoint(7, 0, NetworkType::kIP, kIP, nullptr, nullptr, 0, 0, 1));
+    ASSERT_TRUE(model.AddPoint(7, 0, NetworkType::kIP, kIP, nullptr, nullptr, 0, 0, 1));  // again
+    ASSERT_TRUE(
+        model.AddPoint(7, 33, NetworkType::kIP, kIP, nullptr, nullptr, 0, 0, 1));  // other network
+    ASSERT_TRUE(model.AddPoint(9, 0, NetworkType::kEthernet, nullptr, kMAC, nullptr, 0, 2, 4));
     Pump(100);
     ASSERT_EQ(List().GetItemCount(), 2);
     EXPECT_EQ(ListRow(List(), 0), (std::vector<std::string>{"BACnet Ethernet ", "9", "Analog-value",
@@ -183,10 +184,10 @@ TEST_F(MonitorDlgTest, RowsAsTheListShowsThem) {
 
 TEST_F(MonitorDlgTest, RemoveTakesOutTheSelectedRows) {
     DebugLogCapture log;
-    ASSERT_TRUE(model.AddPoint(1, 0, 0, kIP, nullptr, nullptr, 0, 0, 1));
-    ASSERT_TRUE(model.AddPoint(2, 0, 1, nullptr, kMAC, nullptr, 0, 1, 2));
-    ASSERT_TRUE(model.AddPoint(3, 0, 3, nullptr, kMAC, nullptr, 0, 2, 3));
-    ASSERT_TRUE(model.AddPoint(3, 0, 3, nullptr, kMAC, nullptr, 0, 2, 4));
+    ASSERT_TRUE(model.AddPoint(1, 0, NetworkType::kIP, kIP, nullptr, nullptr, 0, 0, 1));
+    ASSERT_TRUE(model.AddPoint(2, 0, NetworkType::kEthernet, nullptr, kMAC, nullptr, 0, 1, 2));
+    ASSERT_TRUE(model.AddPoint(3, 0, NetworkType::kMSTP, nullptr, kMAC, nullptr, 0, 2, 3));
+    ASSERT_TRUE(model.AddPoint(3, 0, NetworkType::kMSTP, nullptr, kMAC, nullptr, 0, 2, 4));
     Pump(100);
     BoxCapture boxes;
     Click(CMonitorListDlg::kRemoveID);
@@ -209,7 +210,7 @@ TEST_F(MonitorDlgTest, RemoveTakesOutTheSelectedRows) {
 // Close, Esc, Enter in the list and the close box hide the table; shown
 // again, it has its rows, columns and values.
 TEST_F(MonitorDlgTest, HiddenAndShownAgainKeepsEverything) {
-    ASSERT_TRUE(model.AddPoint(1, 0, 0, kIP, nullptr, nullptr, 0, 0, 1));
+    ASSERT_TRUE(model.AddPoint(1, 0, NetworkType::kIP, kIP, nullptr, nullptr, 0, 0, 1));
     model.AddPropertyColumn(77);
     ASSERT_TRUE(model.UpdateCell(model.m_PointList.vDevices[0].get(), Element(0, 0),
                                  Element(0, 0)->SetProperty(85, "1.500000")));
@@ -244,7 +245,7 @@ TEST_F(MonitorDlgTest, HiddenAndShownAgainKeepsEverything) {
 }
 
 TEST_F(MonitorDlgTest, LoadAndSaveThroughThePicker) {
-    ASSERT_TRUE(model.AddPoint(1, 0, 0, kIP, nullptr, nullptr, 0, 0, 1));
+    ASSERT_TRUE(model.AddPoint(1, 0, NetworkType::kIP, kIP, nullptr, nullptr, 0, 0, 1));
     Pump(50);
     std::string sPicked;
     std::vector<bool> vAsked;
@@ -364,7 +365,7 @@ PageAction Key(int key) {
 }
 
 TEST_F(MonitorDlgTest, SettingsPageChoosesTheColumns) {
-    ASSERT_TRUE(model.AddPoint(1, 0, 0, kIP, nullptr, nullptr, 0, 0, 1));
+    ASSERT_TRUE(model.AddPoint(1, 0, NetworkType::kIP, kIP, nullptr, nullptr, 0, 0, 1));
     ASSERT_TRUE(model.UpdateCell(model.m_PointList.vDevices[0].get(), Element(0, 0),
                                  Element(0, 0)->SetProperty(85, "1.500000")));
     using P = CSettings_monitor_list;

@@ -11,7 +11,7 @@
 #include <chrono>
 #include <vector>
 
-#include "pty.h"
+#include "testsupport/pty.h"
 
 using Octets = std::vector<uint8_t>;
 using Clock = std::chrono::steady_clock;

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "mstp_peer.h"
+#include "testsupport/mstp_peer.h"
 
 using Octets = std::vector<uint8_t>;
 

@@ -1,9 +1,9 @@
 // The receive-frame machine, driven octet by octet on a fake line.
 #include <gtest/gtest.h>
 
-#include "fake_line.h"
 #include "links/mstp_frame.h"
-#include "mstp_peer.h"
+#include "testsupport/fake_line.h"
+#include "testsupport/mstp_peer.h"
 
 using Octets = std::vector<uint8_t>;
 

@@ -11,10 +11,10 @@
 #include <mutex>
 
 #include "core/strings.h"
-#include "fake_line.h"
 #include "links/mstp_frame.h"
-#include "mstp_peer.h"
-#include "pty.h"
+#include "testsupport/fake_line.h"
+#include "testsupport/mstp_peer.h"
+#include "testsupport/pty.h"
 
 using Octets = std::vector<uint8_t>;
 using Clock = std::chrono::steady_clock;

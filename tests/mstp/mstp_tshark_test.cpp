@@ -9,9 +9,9 @@
 #include <sstream>
 #include <string>
 
-#include "fake_line.h"
 #include "links/mstp_frame.h"
-#include "mstp_peer.h"
+#include "testsupport/fake_line.h"
+#include "testsupport/mstp_peer.h"
 
 using Octets = std::vector<uint8_t>;
 

@@ -92,7 +92,8 @@ TEST_F(ReportFilesTest, IndexWarnsFromElevenDevicesAndObjects) {
         CBACnetDeviceList list;
         const uint8_t ip[4] = {198, 51, 100, 2};
         for (int d = 0; d < c.iDevices; d++) {
-            CBACnetDevice* pDevice = list.AddDevice(d, 0, kNetworkTypeIP, ip, nullptr, nullptr, 0);
+            CBACnetDevice* pDevice =
+                list.AddDevice(d, 0, NetworkType::kIP, ip, nullptr, nullptr, 0);
             for (int e = 0; e < c.iObjectsEach; e++) {
                 CBACnetDeviceList::AddElement(pDevice, 0, e);
             }
@@ -155,7 +156,7 @@ TEST_F(ReportFilesTest, XmlIsWellFormedForAnyDeviceText) {
     for (const Case& c : cases) {
         CBACnetDeviceList list;
         const uint8_t ip[4] = {198, 51, 100, 2};
-        CBACnetDevice* pDevice = list.AddDevice(1, 0, kNetworkTypeIP, ip, nullptr, nullptr, 0);
+        CBACnetDevice* pDevice = list.AddDevice(1, 0, NetworkType::kIP, ip, nullptr, nullptr, 0);
         pDevice->SetProperty(77, c.sLatin1);
         pDevice->bServicesSupported[BACNET_SERVICES_SUPPORTED_READPROPERTYMULTIPLE] = 0;
         CBACnetDeviceList::AddElement(pDevice, 0, 1)->SetProperty(28, c.sLatin1);
@@ -172,7 +173,7 @@ TEST_F(ReportFilesTest, EveryPropertyNameFitsItsQuotedAttribute) {
     // Names are written as they stand inside single quotes.
     CBACnetDeviceList list;
     const uint8_t ip[4] = {198, 51, 100, 2};
-    CBACnetDevice* pDevice = list.AddDevice(1, 0, kNetworkTypeIP, ip, nullptr, nullptr, 0);
+    CBACnetDevice* pDevice = list.AddDevice(1, 0, NetworkType::kIP, ip, nullptr, nullptr, 0);
     for (int id = 0; id < 256; id++) {
         pDevice->SetProperty(static_cast<uint8_t>(id), "v");
     }

@@ -55,7 +55,7 @@ inline void BuildReportFixture(CBACnetDeviceList& list) {
     const uint8_t station[6] = {0x1e, 0, 0, 0, 0, 0};
     const uint8_t sadr[2] = {0x07, 0x00};
 
-    CBACnetDevice* pBoiler = list.AddDevice(5, 0, kNetworkTypeIP, ip, mac, nullptr, 0);
+    CBACnetDevice* pBoiler = list.AddDevice(5, 0, NetworkType::kIP, ip, mac, nullptr, 0);
     pBoiler->SetProperty(77, "Boiler & Pumps");
     pBoiler->SetProperty(70, "Model <X>");
     CBACnetElement* pUnnamed = CBACnetDeviceList::AddElement(pBoiler, 0, 7);
@@ -64,12 +64,12 @@ inline void BuildReportFixture(CBACnetDeviceList& list) {
     pZone->SetProperty(77, "3 < 4 & 5");
     pZone->SetProperty(85, "21.500000");
 
-    CBACnetDevice* pEth = list.AddDevice(1234, 0, kNetworkTypeEthernet, nullptr, mac, nullptr, 0);
+    CBACnetDevice* pEth = list.AddDevice(1234, 0, NetworkType::kEthernet, nullptr, mac, nullptr, 0);
     pEth->SetProperty(77, "Chiller");
     pEth->bServicesSupported[BACNET_SERVICES_SUPPORTED_READPROPERTYMULTIPLE] = 0;
     CBACnetDeviceList::AddElement(pEth, 4, 12)->SetProperty(77, "Valve");
 
-    CBACnetDevice* pMstp = list.AddDevice(12, 0, kNetworkTypeMSTP, nullptr, station, nullptr, 0);
+    CBACnetDevice* pMstp = list.AddDevice(12, 0, NetworkType::kMSTP, nullptr, station, nullptr, 0);
     CBACnetElement* pTemp = CBACnetDeviceList::AddElement(pMstp, 0, 3);
     pTemp->SetProperty(77, "Zone Temp");
     pTemp->SetProperty(85, "21.500000");
@@ -77,11 +77,11 @@ inline void BuildReportFixture(CBACnetDeviceList& list) {
 
     auto pOther = std::make_unique<CBACnetDevice>();
     pOther->iDeviceID = 99;
-    pOther->iNetworkType = 2;
+    pOther->iNetworkType = static_cast<NetworkType>(2);
     list.vDevices.push_back(std::move(pOther));
 
     const uint8_t router[4] = {198, 51, 100, 9};
-    CBACnetDevice* pRouted = list.AddDevice(5, 2001, kNetworkTypeIP, router, mac, sadr, 2);
+    CBACnetDevice* pRouted = list.AddDevice(5, 2001, NetworkType::kIP, router, mac, sadr, 2);
     pRouted->SetProperty(77, "Routed AHU");
 
     StampAll(list, NewYorkTime(2007, 7, 4, 18, 30));

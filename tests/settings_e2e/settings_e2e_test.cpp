@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "tests/engine_e2e/sim_fixture.h"
-#include "tests/netns/raw_port.h"
+#include "testsupport/raw_port.h"
 #include "ui/settings_sheet.h"
 
 namespace {
@@ -58,7 +58,7 @@ TEST_F(SettingsE2E, ChangedAdapterIsTakenWithBothEthernetLinksOn) {
         v.network.csOwnAddress = rig.A().csAddress;
     });
     engine->RefreshData();
-    EXPECT_NE(engine->m_DeviceList.FindDevice(7, 0, 0), nullptr);
+    EXPECT_NE(engine->m_DeviceList.FindDevice(7, 0, NetworkType::kIP), nullptr);
     EXPECT_EQ(engine->m_pUDPSocket->GetPort(), 47808);
 }
 
@@ -132,7 +132,7 @@ TEST_F(SettingsE2E, RealAdapterListing) {
 // packet, as a box raised there that leads to the sheet would.
 class CApplyingEngine : public CSimEngine {
 public:
-    void ProcessAddressedPacket(int iNetworkType, const uint8_t* pNPDU, int iLength,
+    void ProcessAddressedPacket(NetworkType iNetworkType, const uint8_t* pNPDU, int iLength,
                                 const uint8_t* pSourceIP, const uint8_t* pSourceMAC,
                                 const FrameDestination* pDestination) override {
         COstrelEngine::ProcessAddressedPacket(iNetworkType, pNPDU, iLength, pSourceIP, pSourceMAC,

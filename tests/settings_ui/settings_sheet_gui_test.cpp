@@ -1,6 +1,5 @@
 // The real settings sheet under xvfb-run, clicked and typed at; the openers
 // and boxes are recorded.
-#include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 #include <wx/combobox.h>
@@ -9,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "core/strings.h"
@@ -16,6 +16,7 @@
 #include "links/com_port.h"
 #include "platform/shell_open.h"
 #include "tests/uilogic/recording_settings_host.h"
+#include "testsupport/pty.h"
 #include "ui/ostrel_dlg_ui.h"
 #include "ui/settings_pages_ui.h"
 
@@ -484,17 +485,15 @@ protected:
     void SetUp() override {
         SettingsSheetGui::SetUp();
         for (int i = 0; i < 10; ++i) {
-            char name[128] = {};
-            ASSERT_EQ(openpty(&masters[i], &slaves[i], name, nullptr, nullptr), 0);
-            setenv(("OSTREL_COM" + std::to_string(i)).c_str(), name, 1);
+            ports.push_back(std::make_unique<PtyPort>(i));
+            ASSERT_FALSE(ports.back()->path.empty());
         }
     }
     void TearDown() override {
         for (int i = 0; i < 10; ++i) {
             unsetenv(("OSTREL_COM" + std::to_string(i)).c_str());
-            close(masters[i]);
-            close(slaves[i]);
         }
+        ports.clear();
         SettingsSheetGui::TearDown();
     }
     // The port list once filled (in one go, by the page's timer), and its selection.
@@ -508,15 +507,14 @@ protected:
         }
         return names;
     }
-    int masters[10] = {};
-    int slaves[10] = {};
+    std::vector<std::unique_ptr<PtyPort>> ports;
 };
 
 TEST_F(MSTPPageGui, PortsBaudAndHeldPort) {
     g_Options.MSTP_comm_port = 3;
     g_Options.MSTP_baud = 57600;
     termios before{};
-    tcgetattr(slaves[5], &before);
+    tcgetattr(ports[5]->slave, &before);
     RunSheet(8, host, [&](CSettingsSheet* sheet) {
         int selection = -1;
         std::vector<wxString> ports = Ports(sheet, selection);
@@ -530,7 +528,7 @@ TEST_F(MSTPPageGui, PortsBaudAndHeldPort) {
     });
     EXPECT_EQ(g_Options.MSTP_baud, 57600);  // shown as 38400, kept
     termios after{};
-    tcgetattr(slaves[5], &after);
+    tcgetattr(ports[5]->slave, &after);
     EXPECT_EQ(0, memcmp(&before, &after, sizeof before));
 
     CComPort held;  // the node holds its port

@@ -25,8 +25,8 @@
 #include "core/strings.h"
 #include "gui_helpers.h"
 #include "platform/shell_open.h"
-#include "tests/netns/netns_rig.h"
-#include "tests/webclient/test_http_server.h"
+#include "testsupport/netns_rig.h"
+#include "testsupport/test_http_server.h"
 #include "ui/fyi_box_ui.h"
 #include "ui/ostrel_dlg_ui.h"
 #include "ui/wx_tree_view_ui.h"
@@ -382,8 +382,8 @@ protected:
         MainWindowTest::SetUp();
         Open();
         const uint8_t ip[4] = {198, 51, 100, 7};
-        window->AddDevice(12, 0, 0, ip, nullptr, nullptr, 0);
-        pDevice = window->Engine().m_DeviceList.FindDevice(12, 0, 0);
+        window->AddDevice(12, 0, NetworkType::kIP, ip, nullptr, nullptr, 0);
+        pDevice = window->Engine().m_DeviceList.FindDevice(12, 0, NetworkType::kIP);
         ASSERT_NE(pDevice, nullptr);
         window->AddProperty(pDevice, nullptr, 77,
                             "K\xfc"
@@ -487,7 +487,7 @@ TEST_F(MainWindowTreeTest, AddToMonitorListOnPresentValueAddsANoDataRow) {
     ASSERT_EQ(Tree().GetSelectedItem(), presentValue);
     wxCommandEvent event(wxEVT_MENU, kIdTreeAddToMonitor);
     window->GetEventHandler()->ProcessEvent(event);
-    CBACnetDevice* pPoint = window->m_MonitorList.m_PointList.FindDevice(12, 0, 0);
+    CBACnetDevice* pPoint = window->m_MonitorList.m_PointList.FindDevice(12, 0, NetworkType::kIP);
     ASSERT_NE(pPoint, nullptr);
     ASSERT_EQ(pPoint->vElements.size(), 1u);
     int iRow = window->m_MonitorList.FindRow(pPoint, pPoint->vElements[0].get());

@@ -10,7 +10,7 @@
 #include "core/logging.h"
 #include "core/options.h"
 #include "core/strings.h"
-#include "tests/webclient/test_http_server.h"
+#include "testsupport/test_http_server.h"
 #include "webclient/kelvane_com.h"
 
 namespace {

@@ -69,14 +69,14 @@ TEST(DeviceTreeLabels, NoteIDsParseBack) {
 }
 
 TEST_F(DeviceTreeTest, DevicesOfEachLinkWithTheirDetailLines) {
-    ASSERT_NE(tree.AddDevice(1234, 0, 0, kIP, nullptr, nullptr, 0), nullptr);
-    ASSERT_NE(tree.AddDevice(77, 5, 1, nullptr, kMAC, nullptr, 0), nullptr);
-    ASSERT_NE(tree.AddDevice(9, 0, 3, nullptr, kStation5, nullptr, 0), nullptr);
+    ASSERT_NE(tree.AddDevice(1234, 0, NetworkType::kIP, kIP, nullptr, nullptr, 0), nullptr);
+    ASSERT_NE(tree.AddDevice(77, 5, NetworkType::kEthernet, nullptr, kMAC, nullptr, 0), nullptr);
+    ASSERT_NE(tree.AddDevice(9, 0, NetworkType::kMSTP, nullptr, kStation5, nullptr, 0), nullptr);
     // Every report again changes nothing but the time.
     std::string sOnce = window.TreeText();
-    tree.AddDevice(1234, 0, 0, kIP, nullptr, nullptr, 0);
-    tree.AddDevice(77, 5, 1, nullptr, kMAC, nullptr, 0);
-    tree.AddDevice(9, 0, 3, nullptr, kStation5, nullptr, 0);
+    tree.AddDevice(1234, 0, NetworkType::kIP, kIP, nullptr, nullptr, 0);
+    tree.AddDevice(77, 5, NetworkType::kEthernet, nullptr, kMAC, nullptr, 0);
+    tree.AddDevice(9, 0, NetworkType::kMSTP, nullptr, kStation5, nullptr, 0);
     EXPECT_EQ(window.TreeText(), sOnce);
     EXPECT_EQ(sOnce,
               "BACnet IP\n"
@@ -109,18 +109,18 @@ TEST_F(DeviceTreeTest, DevicesOfEachLinkWithTheirDetailLines) {
 }
 
 TEST_F(DeviceTreeTest, RefusedDevicesLeaveTheTreeAlone) {
-    EXPECT_EQ(tree.AddDevice(1, 0, 0, nullptr, kMAC, nullptr, 0), nullptr);
-    EXPECT_EQ(tree.AddDevice(1, 0, 1, kIP, nullptr, nullptr, 0), nullptr);
-    EXPECT_EQ(tree.AddDevice(1, 0, 3, kIP, nullptr, nullptr, 0), nullptr);
-    EXPECT_EQ(tree.AddDevice(1, 0, 2, kIP, kMAC, nullptr, 0), nullptr);
+    EXPECT_EQ(tree.AddDevice(1, 0, NetworkType::kIP, nullptr, kMAC, nullptr, 0), nullptr);
+    EXPECT_EQ(tree.AddDevice(1, 0, NetworkType::kEthernet, kIP, nullptr, nullptr, 0), nullptr);
+    EXPECT_EQ(tree.AddDevice(1, 0, NetworkType::kMSTP, kIP, nullptr, nullptr, 0), nullptr);
+    EXPECT_EQ(tree.AddDevice(1, 0, static_cast<NetworkType>(2), kIP, kMAC, nullptr, 0), nullptr);
     EXPECT_EQ(window.TreeText(), "");
     EXPECT_TRUE(engine.m_DeviceList.vDevices.empty());
 }
 
 TEST_F(DeviceTreeTest, NameElementsAndPropertiesLandOnTheirItems) {
-    tree.AddDevice(12, 0, 0, kIP, nullptr, nullptr, 0);
-    tree.AddDevice(1, 0, 0, kIP, nullptr, nullptr, 0);
-    CBACnetDevice* pDevice = engine.m_DeviceList.FindDevice(12, 0, 0);
+    tree.AddDevice(12, 0, NetworkType::kIP, kIP, nullptr, nullptr, 0);
+    tree.AddDevice(1, 0, NetworkType::kIP, kIP, nullptr, nullptr, 0);
+    CBACnetDevice* pDevice = engine.m_DeviceList.FindDevice(12, 0, NetworkType::kIP);
     ASSERT_NE(pDevice, nullptr);
     tree.AddProperty(pDevice, nullptr, 77, "AHU");
     EXPECT_NE(Find("Device 12 - AHU"), nullptr);
@@ -152,9 +152,9 @@ TEST_F(DeviceTreeTest, NameElementsAndPropertiesLandOnTheirItems) {
 }
 
 TEST_F(DeviceTreeTest, SelectionParsesBackIntoDeviceAndElement) {
-    tree.AddDevice(1, 10, 0, kIP, nullptr, nullptr, 0);
-    tree.AddDevice(12, 1, 0, kIP, nullptr, nullptr, 0);
-    CBACnetDevice* pDevice = engine.m_DeviceList.FindDevice(12, 1, 0);
+    tree.AddDevice(1, 10, NetworkType::kIP, kIP, nullptr, nullptr, 0);
+    tree.AddDevice(12, 1, NetworkType::kIP, kIP, nullptr, nullptr, 0);
+    CBACnetDevice* pDevice = engine.m_DeviceList.FindDevice(12, 1, NetworkType::kIP);
     tree.AddProperty(pDevice, nullptr, 77, "VAV [3]");
     tree.AddElement(pDevice, 19, 4);
     CBACnetElement* pMV = CBACnetDeviceList::FindElement(pDevice, 19, 4);
@@ -208,7 +208,7 @@ TEST_F(DeviceTreeTest, GlobalNotesFollowTheState) {
     EXPECT_EQ(tree.FindFYINote(nullptr, 338), nullptr);
 
     // The first device removes note 324; notes are never doubled.
-    tree.AddDevice(5, 0, 0, kIP, nullptr, nullptr, 0);
+    tree.AddDevice(5, 0, NetworkType::kIP, kIP, nullptr, nullptr, 0);
     EXPECT_EQ(tree.FindFYINote(nullptr, 324), nullptr);
     std::string sText = window.TreeText();
     EXPECT_EQ(sText.find("FYI #328"), sText.rfind("FYI #328"));
@@ -216,8 +216,8 @@ TEST_F(DeviceTreeTest, GlobalNotesFollowTheState) {
 }
 
 TEST_F(DeviceTreeTest, ExpandAllReachesEveryItem) {
-    tree.AddDevice(5, 0, 0, kIP, nullptr, nullptr, 0);
-    tree.AddElement(engine.m_DeviceList.FindDevice(5, 0, 0), 0, 1);
+    tree.AddDevice(5, 0, NetworkType::kIP, kIP, nullptr, nullptr, 0);
+    tree.AddElement(engine.m_DeviceList.FindDevice(5, 0, NetworkType::kIP), 0, 1);
     tree.ExpandAllItemsInBACnetTree(window.m_Tree.GetChildItem(nullptr));
     EXPECT_TRUE(window.m_Tree.IsExpanded(Find("Analog-input [1]")));
     EXPECT_TRUE(window.m_Tree.IsExpanded(Find("Instance Number: 1")));

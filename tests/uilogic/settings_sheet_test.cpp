@@ -1,7 +1,6 @@
 #include "ui/settings_sheet.h"
 
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include "links/com_port.h"
 #include "platform/shell_open.h"
 #include "tests/uilogic/recording_settings_host.h"
+#include "testsupport/pty.h"
 
 namespace {
 
@@ -322,17 +322,15 @@ TEST(SettingsSheet, MSTPPortBaudAndAddress) {
 // The probe finds a free pseudo-terminal, not one the port holds, and leaves
 // the line as it was.
 TEST(SettingsSheet, PortProbeOnPseudoTerminals) {
-    int master = -1, slave = -1;
-    char name[128] = {};
-    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-    setenv("OSTREL_COM4", name, 1);
+    PtyPort pty(4);
+    ASSERT_FALSE(pty.path.empty());
     unsetenv("OSTREL_COM0");
     termios before{};
-    tcgetattr(slave, &before);
+    tcgetattr(pty.slave, &before);
     EXPECT_TRUE(ProbeComPort(4));
     EXPECT_TRUE(ProbeComPort(4));
     termios after{};
-    tcgetattr(slave, &after);
+    tcgetattr(pty.slave, &after);
     EXPECT_EQ(0, memcmp(&before, &after, sizeof before));
     {
         CComPort port;
@@ -342,8 +340,6 @@ TEST(SettingsSheet, PortProbeOnPseudoTerminals) {
     EXPECT_TRUE(ProbeComPort(4));
     EXPECT_FALSE(ProbeComPort(0));  // COM0 has no device
     unsetenv("OSTREL_COM4");
-    close(master);
-    close(slave);
 }
 
 }  // namespace

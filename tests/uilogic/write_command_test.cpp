@@ -49,7 +49,7 @@ protected:
         g_Options.iWritePriorty = 8;
         const uint8_t ip[4] = {198, 51, 100, 2};
         m_pDevice =
-            m_Engine.m_DeviceList.AddDevice(1200, 0, kNetworkTypeIP, ip, nullptr, nullptr, 0);
+            m_Engine.m_DeviceList.AddDevice(1200, 0, NetworkType::kIP, ip, nullptr, nullptr, 0);
         m_pAnalog = CBACnetDeviceList::AddElement(m_pDevice, 2, 3);
         m_pAnalog->SetProperty(kPropertyPresentValue, "3.000000");
         m_pBinary = CBACnetDeviceList::AddElement(m_pDevice, 4, 2);

@@ -12,7 +12,7 @@
 
 #include "core/logging.h"
 #include "platform/shell_open.h"
-#include "test_http_server.h"
+#include "testsupport/test_http_server.h"
 
 namespace {
 

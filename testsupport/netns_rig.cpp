@@ -1,4 +1,4 @@
-#include "tests/netns/netns_rig.h"
+#include "testsupport/netns_rig.h"
 
 #include <dirent.h>
 #include <fcntl.h>

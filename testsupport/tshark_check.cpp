@@ -1,11 +1,11 @@
-#include "tests/netns/tshark_check.h"
+#include "testsupport/tshark_check.h"
 
 #include <pcap/pcap.h>
 #include <sys/time.h>
 
 #include <sstream>
 
-#include "tests/netns/netns_rig.h"
+#include "testsupport/netns_rig.h"
 
 bool WritePcapFile(const std::string& csPath, const std::vector<std::vector<uint8_t>>& frames) {
     pcap_t* dead = pcap_open_dead(DLT_EN10MB, 65535);

@@ -1,4 +1,4 @@
-#include "tests/netns/raw_port.h"
+#include "testsupport/raw_port.h"
 
 #include <arpa/inet.h>
 #include <linux/if_ether.h>
