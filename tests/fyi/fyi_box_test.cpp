@@ -18,25 +18,10 @@
 
 #include "core/options.h"
 #include "core/strings.h"
+#include "tests/gui_environment.h"
 #include "ui/fyi_box_ui.h"
 
 namespace {
-
-class GuiEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "fyi_tests";
-        static char* argv[] = {name, nullptr};
-        wxApp::SetInstance(new wxApp());
-        ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display (run under xvfb-run)";
-        wxTheApp->SetAppDisplayName("Ostrel");
-        wxTheApp->CallOnInit();
-    }
-    void TearDown() override { wxEntryCleanup(); }
-};
-
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
 class SettingsRecorder : public IEngineWindow {
 public:

@@ -14,23 +14,9 @@
 #include "core/logging.h"
 #include "monitor/monitor_list_dlg_ui.h"
 #include "tests/engine_e2e/sim_fixture.h"
+#include "tests/gui_environment.h"
 
 namespace {
-
-class GuiEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "monitor_e2e_tests";
-        static char* argv[] = {name, nullptr};
-        wxApp::SetInstance(new wxApp());
-        ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display (run under xvfb-run)";
-        wxTheApp->CallOnInit();
-    }
-    void TearDown() override { wxEntryCleanup(); }
-};
-
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
 void Pump(int ms) {
     wxStopWatch watch;

@@ -20,24 +20,9 @@
 #include "core/logging.h"
 #include "monitor/monitor_list_dlg_ui.h"
 #include "monitor/settings_monitor_list_ui.h"
+#include "tests/gui_environment.h"
 
 namespace {
-
-class GuiEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "monitor_ui_tests";
-        static char* argv[] = {name, nullptr};
-        wxApp::SetInstance(new wxApp());
-        ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display (run under xvfb-run)";
-        wxTheApp->SetAppDisplayName("Ostrel");
-        wxTheApp->CallOnInit();
-    }
-    void TearDown() override { wxEntryCleanup(); }
-};
-
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
 const uint8_t kIP[4] = {198, 51, 100, 2};
 const uint8_t kMAC[6] = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};

@@ -19,6 +19,7 @@
 #include <fstream>
 
 #include "platform/shell_open.h"
+#include "tests/gui_environment.h"
 #include "tests/ui/gui_helpers.h"
 #include "ui/fyi_box_ui.h"
 #include "ui/ostrel_dlg_ui.h"
@@ -26,25 +27,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-class GuiEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "report_gui_tests";
-        static char* argv[] = {name, nullptr};
-        wxApp::SetInstance(new wxApp());
-        ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display (run under xvfb-run)";
-        wxTheApp->SetAppDisplayName("Ostrel");
-        wxTheApp->CallOnInit();
-        wxEventLoopBase::SetActive(new wxGUIEventLoop);
-        delete wxLog::SetActiveTarget(new wxLogStderr);
-        wxInitAllImageHandlers();
-    }
-    void TearDown() override { wxEntryCleanup(); }
-};
-
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
 void Click(wxWindow* pWindow) {
     wxUIActionSimulator sim;

@@ -15,29 +15,13 @@
 #include "gui_driver.h"
 #include "links/com_port.h"
 #include "platform/shell_open.h"
+#include "tests/gui_environment.h"
 #include "tests/uilogic/recording_settings_host.h"
 #include "testsupport/pty.h"
 #include "ui/ostrel_dlg_ui.h"
 #include "ui/settings_pages_ui.h"
 
 namespace {
-
-class GuiEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "settings_ui_tests";
-        static char* argv[] = {name, nullptr};
-        wxApp::SetInstance(new wxApp());
-        ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display (run under xvfb-run)";
-        wxTheApp->SetAppDisplayName("Ostrel");
-        wxTheApp->CallOnInit();
-        wxInitAllImageHandlers();
-    }
-    void TearDown() override { wxEntryCleanup(); }
-};
-
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
 std::string ReadFile(const char* path) {
     std::ifstream in(path, std::ios::binary);

@@ -9,29 +9,10 @@
 #include <wx/uiaction.h>
 
 #include "core/logging.h"
+#include "tests/gui_environment.h"
 #include "ui/message_box_ui.h"
 
 namespace {
-
-class GuiEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "ui_tests";
-        static char* argv[] = {name, nullptr};
-        wxApp::SetInstance(new wxApp());
-        ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display (run under xvfb-run)";
-        wxTheApp->SetAppDisplayName("Ostrel");
-        wxTheApp->CallOnInit();
-        // The windows' pumps dispatch through the active loop, as in the program.
-        wxEventLoopBase::SetActive(new wxGUIEventLoop);
-        // Toolkit messages go to standard error, not to a box that waits for a click.
-        delete wxLog::SetActiveTarget(new wxLogStderr);
-    }
-    void TearDown() override { wxEntryCleanup(); }
-};
-
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
 // The modal dialog shown now, if any.
 wxDialog* FindModalDialog() {

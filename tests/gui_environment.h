@@ -1,0 +1,32 @@
+// The wx application of a window-test executable: started before the first test
+// and cleaned up after the last. Include it from the executable's test files.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/image.h>
+#include <wx/log.h>
+
+class GuiEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "ostrel_window_tests";
+        static char* argv[] = {name, nullptr};
+        wxApp::SetInstance(new wxApp());
+        ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display (run under xvfb-run)";
+        wxTheApp->SetAppDisplayName("Ostrel");
+        wxTheApp->CallOnInit();
+        // The windows' pumps dispatch through the active loop, as in the program.
+        wxEventLoopBase::SetActive(new wxGUIEventLoop);
+        // Toolkit messages go to standard error, not to a box that waits for a click.
+        delete wxLog::SetActiveTarget(new wxLogStderr);
+        wxInitAllImageHandlers();
+    }
+    void TearDown() override { wxEntryCleanup(); }
+};
+
+// One registration per executable, however many of its files include this.
+inline const ::testing::Environment* const kGuiEnvironment =
+    ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
