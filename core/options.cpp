@@ -216,6 +216,101 @@ void DumpValue(const char* label, int value) {
     WriteDebugLog("   %-20s = %d", label, value);
 }
 
+// What one setting of the table does on reset, read, write and dump.
+template <typename T>
+void ReadKeys(const CIniDocument& ini, const SettingKey& setting, T& field,
+              T (CIniDocument::*get)(std::string_view, std::string_view, T) const) {
+    if (setting.olderKey) {
+        field = (ini.*get)(kSection, setting.olderKey, field);
+    }
+    field = (ini.*get)(kSection, setting.key, field);
+}
+
+void ResetSetting(COptions& options, const SettingKey& setting) {
+    switch (setting.kind) {
+        case SettingKind::kBool:
+            options.*setting.boolField = setting.iDefault != 0;
+            break;
+        case SettingKind::kInt:
+            options.*setting.intField = setting.iDefault;
+            break;
+        case SettingKind::kText:
+            options.*setting.textField = setting.pszDefault;
+            break;
+        case SettingKind::kStation:
+            options.*setting.byteField = static_cast<uint8_t>(setting.iDefault);
+            break;
+    }
+}
+
+void ReadSetting(COptions& options, const CIniDocument& ini, const SettingKey& setting) {
+    switch (setting.kind) {
+        case SettingKind::kBool:
+            ReadKeys(ini, setting, options.*setting.boolField, &CIniDocument::GetBool);
+            break;
+        case SettingKind::kInt:
+            ReadKeys(ini, setting, options.*setting.intField, &CIniDocument::GetInt);
+            break;
+        case SettingKind::kText:
+            options.*setting.textField = ini.GetString(kSection, setting.key, "");
+            break;
+        case SettingKind::kStation:
+            options.*setting.byteField =
+                ParseStationAddress(ini.GetString(kSection, setting.key, ""));
+            break;
+    }
+}
+
+// A number outside its range is logged and replaced by its default.
+void KeepInRange(COptions& options, const SettingKey& setting) {
+    if (!setting.bRanged) {
+        return;
+    }
+    int32_t& field = options.*setting.intField;
+    if (field < setting.iMin || field > setting.iMax) {
+        WriteDebugLog("%s: %s=%d is outside %d to %d; %d is used", kSettingsFile, setting.key,
+                      field, setting.iMin, setting.iMax, setting.iDefault);
+        field = setting.iDefault;
+    }
+}
+
+void WriteSetting(const COptions& options, CIniDocument& ini, const SettingKey& setting) {
+    switch (setting.kind) {
+        case SettingKind::kBool:
+            ini.SetBool(kSection, setting.key, options.*setting.boolField);
+            break;
+        case SettingKind::kInt:
+            ini.SetInt(kSection, setting.key, options.*setting.intField);
+            break;
+        case SettingKind::kText:
+            ini.SetString(kSection, setting.key, options.*setting.textField);
+            break;
+        case SettingKind::kStation: {
+            char station[8];
+            snprintf(station, sizeof station, "%02X", options.*setting.byteField);
+            ini.SetString(kSection, setting.key, station);
+            break;
+        }
+    }
+}
+
+void DumpSetting(const COptions& options, const SettingKey& setting) {
+    switch (setting.kind) {
+        case SettingKind::kBool:
+            DumpValue(setting.Label(), options.*setting.boolField);
+            break;
+        case SettingKind::kInt:
+            DumpValue(setting.Label(), options.*setting.intField);
+            break;
+        case SettingKind::kText:
+            WriteDebugLog("   %-20s = %s", setting.Label(), (options.*setting.textField).c_str());
+            break;
+        case SettingKind::kStation:
+            WriteDebugLog("   %-20s = 0x%02X", setting.Label(), options.*setting.byteField);
+            break;
+    }
+}
+
 }  // namespace
 
 bool COptions::Load() {
@@ -254,20 +349,7 @@ bool COptions::LoadText(std::string_view text) {
 
 void COptions::SetDefaults() {
     for (const SettingKey& setting : kSettings) {
-        switch (setting.kind) {
-            case SettingKind::kBool:
-                this->*setting.boolField = setting.iDefault != 0;
-                break;
-            case SettingKind::kInt:
-                this->*setting.intField = setting.iDefault;
-                break;
-            case SettingKind::kText:
-                this->*setting.textField = setting.pszDefault;
-                break;
-            case SettingKind::kStation:
-                this->*setting.byteField = static_cast<uint8_t>(setting.iDefault);
-                break;
-        }
+        ResetSetting(*this, setting);
     }
     cAwaitedInvokeID = 0;
     bWaitingForResponse = false;
@@ -286,31 +368,7 @@ void COptions::ReadFrom(const CIniDocument& ini) {
         WriteDebugLog("%s holds no setting in the section %s", kSettingsFile, kSection);
     }
     for (const SettingKey& setting : kSettings) {
-        switch (setting.kind) {
-            case SettingKind::kBool:
-                for (const char* key : {setting.olderKey, setting.key}) {
-                    if (key) {
-                        this->*setting.boolField =
-                            ini.GetBool(kSection, key, this->*setting.boolField);
-                    }
-                }
-                break;
-            case SettingKind::kInt:
-                for (const char* key : {setting.olderKey, setting.key}) {
-                    if (key) {
-                        this->*setting.intField =
-                            ini.GetInt(kSection, key, this->*setting.intField);
-                    }
-                }
-                break;
-            case SettingKind::kText:
-                this->*setting.textField = ini.GetString(kSection, setting.key, "");
-                break;
-            case SettingKind::kStation:
-                this->*setting.byteField =
-                    ParseStationAddress(ini.GetString(kSection, setting.key, ""));
-                break;
-        }
+        ReadSetting(*this, ini, setting);
     }
 
     // The flag keys that are there, found in one pass over the section's
@@ -326,15 +384,7 @@ void COptions::ReadFrom(const CIniDocument& ini) {
         }
     }
     for (const SettingKey& setting : kSettings) {
-        if (!setting.bRanged) {
-            continue;
-        }
-        int32_t& field = this->*setting.intField;
-        if (field < setting.iMin || field > setting.iMax) {
-            WriteDebugLog("%s: %s=%d is outside %d to %d; %d is used", kSettingsFile, setting.key,
-                          field, setting.iMin, setting.iMax, setting.iDefault);
-            field = setting.iDefault;
-        }
+        KeepInRange(*this, setting);
     }
 
     Dump();
@@ -342,23 +392,7 @@ void COptions::ReadFrom(const CIniDocument& ini) {
 
 void COptions::WriteTo(CIniDocument& ini) const {
     for (const SettingKey& setting : kSettings) {
-        switch (setting.kind) {
-            case SettingKind::kBool:
-                ini.SetBool(kSection, setting.key, this->*setting.boolField);
-                break;
-            case SettingKind::kInt:
-                ini.SetInt(kSection, setting.key, this->*setting.intField);
-                break;
-            case SettingKind::kText:
-                ini.SetString(kSection, setting.key, this->*setting.textField);
-                break;
-            case SettingKind::kStation: {
-                char station[8];
-                snprintf(station, sizeof station, "%02X", this->*setting.byteField);
-                ini.SetString(kSection, setting.key, station);
-                break;
-            }
-        }
+        WriteSetting(*this, ini, setting);
     }
 
     // Only set flags are written; a missing flag reads as 0.
@@ -414,22 +448,7 @@ void COptions::Dump() {
             WriteDebugLog("   ------------------------");
         }
         for (const char* key : group.keys) {
-            const SettingKey& setting = Setting(key);
-            switch (setting.kind) {
-                case SettingKind::kBool:
-                    DumpValue(setting.Label(), this->*setting.boolField);
-                    break;
-                case SettingKind::kInt:
-                    DumpValue(setting.Label(), this->*setting.intField);
-                    break;
-                case SettingKind::kText:
-                    WriteDebugLog("   %-20s = %s", setting.Label(),
-                                  (this->*setting.textField).c_str());
-                    break;
-                case SettingKind::kStation:
-                    WriteDebugLog("   %-20s = 0x%02X", setting.Label(), this->*setting.byteField);
-                    break;
-            }
+            DumpSetting(*this, Setting(key));
         }
     }
     WriteDebugLog("   ");
