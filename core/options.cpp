@@ -1,7 +1,9 @@
 #include "core/options.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "core/file_replace.h"
 #include "core/ini_document.h"
@@ -15,39 +17,136 @@ const char kSettingsFile[] = "settings.ini";
 const char kSettingsBackup[] = "settings.ini.bak";
 const char kSection[] = "Ostrel";
 
-// Numbers the settings pages take only within a range; the file gets the same.
-struct RangedKey {
+// One setting of the file: its key, the older key read before it (the current
+// key wins when both are there), the name the dump gives it, and its default.
+// Integers may have the range the settings pages accept.
+enum class SettingKind { kBool, kInt, kText, kStation };
+struct SettingKey {
     const char* key;
-    int32_t COptions::*field;
-    int32_t iMin;
-    int32_t iMax;
-    int32_t iDefault;
-};
-constexpr RangedKey kRangedKeys[] = {
-    {"bacnet_port", &COptions::bacnet_port, 1, 65535, 47808},
-    {"AutoUpdateTime", &COptions::lAutoUpdateTime, 0, 2147483647, 3600000},
-    {"iPollDelay", &COptions::iPollDelay, 0, 2000, 100},
-    {"iWritePriorty", &COptions::iWritePriorty, 1, 16, 8},
+    SettingKind kind;
+    bool COptions::*boolField = nullptr;
+    int32_t COptions::*intField = nullptr;
+    std::string COptions::*textField = nullptr;
+    uint8_t COptions::*byteField = nullptr;
+    int32_t iDefault = 0;
+    const char* pszDefault = "";
+    const char* olderKey = nullptr;
+    const char* dumpLabel = nullptr;
+    bool bRanged = false;
+    int32_t iMin = 0;
+    int32_t iMax = 0;
+
+    const char* Label() const { return dumpLabel ? dumpLabel : key; }
 };
 
-// The twelve MS/TP timing settings, in the order of the file.
-struct TimingKey {
-    const char* key;
-    int32_t COptions::*field;
+constexpr SettingKey Bool(const char* key, bool COptions::*field, bool bDefault,
+                          const char* olderKey = nullptr, const char* dumpLabel = nullptr) {
+    return {.key = key,
+            .kind = SettingKind::kBool,
+            .boolField = field,
+            .iDefault = bDefault,
+            .olderKey = olderKey,
+            .dumpLabel = dumpLabel};
+}
+constexpr SettingKey Int(const char* key, int32_t COptions::*field, int32_t iDefault,
+                         const char* olderKey = nullptr, const char* dumpLabel = nullptr) {
+    return {.key = key,
+            .kind = SettingKind::kInt,
+            .intField = field,
+            .iDefault = iDefault,
+            .olderKey = olderKey,
+            .dumpLabel = dumpLabel};
+}
+constexpr SettingKey Ranged(const char* key, int32_t COptions::*field, int32_t iDefault,
+                            int32_t iMin, int32_t iMax, const char* dumpLabel = nullptr) {
+    SettingKey setting = Int(key, field, iDefault, nullptr, dumpLabel);
+    setting.bRanged = true;
+    setting.iMin = iMin;
+    setting.iMax = iMax;
+    return setting;
+}
+
+// Every key of the file in the order it is written. A missing text reads as
+// "", a missing station address as 0.
+const SettingKey kSettings[] = {
+    Bool("Debug", &COptions::Debug, true),
+    Bool("PacketDebug", &COptions::PacketDebug, false),
+    Ranged("bacnet_port", &COptions::bacnet_port, 47808, 1, 65535),
+    Bool("AutoUpdate", &COptions::bAutoUpdate, true, nullptr, "bAutoUpdate"),
+    Ranged("AutoUpdateTime", &COptions::lAutoUpdateTime, 3600000, 0, 2147483647, "lAutoUpdateTime"),
+    Int("lCheckForResponseTime", &COptions::lCheckForResponseTime, 300, "lCheckForResponceTime",
+        "lCheckForResponceTime"),
+    Int("lRefreshDeviceTreeTime", &COptions::lRefreshDeviceTreeTime, 60000,
+        "lRefershDeviceTreeTime", "lRefershDeviceTreeTime"),
+    Int("lMaxFeedbackMessageSize", &COptions::lMaxFeedbackMessageSize, 2048),
+    Int("lMinFreeSpace", &COptions::lMinFreeSpace, 10485760),
+    Int("iSearchTime", &COptions::iSearchTime, 3),
+    {.key = "csSelectedDeviceName",
+     .kind = SettingKind::kText,
+     .textField = &COptions::csSelectedDeviceName,
+     .pszDefault = "NULL"},
+    Bool("bEnabledBACnetIP", &COptions::bEnabledBACnetIP, true),
+    Bool("bEnabledBACnetEth", &COptions::bEnabledBACnetEth, true),
+    Bool("bEnabledBACnetMSTP", &COptions::bEnabledBACnetMSTP, true),
+    Bool("bShowModeDlgOnStart", &COptions::bShowModeDlgOnStart, true),
+    Int("iDeviceTimeOut", &COptions::iDeviceTimeOut, 30),
+    Bool("bOverRide_ReadPropertiesFromList", &COptions::bOverRide_ReadPropertiesFromList, false),
+    Bool("bOverRide_ReadObjectsFromIndex", &COptions::bOverRide_ReadObjectsFromIndex, false),
+    Ranged("iPollDelay", &COptions::iPollDelay, 100, 0, 2000),
+    Int("iMonitorList_refresh_interval", &COptions::iMonitorList_refresh_interval, 3),
+    {.key = "MSTP_mac_address",
+     .kind = SettingKind::kStation,
+     .byteField = &COptions::MSTP_mac_address},
+    Int("MSTP_comm_port", &COptions::MSTP_comm_port, 1),
+    Int("MSTP_baud", &COptions::MSTP_baud, 38400),
+    Ranged("iWritePriorty", &COptions::iWritePriorty, 8, 1, 16),
+    Int("MSTP_Tframe_abort", &COptions::MSTP_Tframe_abort, 100),
+    Int("MSTP_Tno_token", &COptions::MSTP_Tno_token, 500),
+    Int("MSTP_Treply_timeout", &COptions::MSTP_Treply_timeout, 255),
+    Int("MSTP_Nmax_info_frames", &COptions::MSTP_Nmax_info_frames, 1),
+    Int("MSTP_Npoll", &COptions::MSTP_Npoll, 50),
+    Int("MSTP_Nmax_master", &COptions::MSTP_Nmax_master, 127),
+    Int("MSTP_Nretry_token", &COptions::MSTP_Nretry_token, 1),
+    Int("MSTP_Nmin_octets", &COptions::MSTP_Nmin_octets, 1),
+    Int("MSTP_Tusage_timeout", &COptions::MSTP_Tusage_timeout, 100),
+    Int("MSTP_Tslot", &COptions::MSTP_Tslot, 10),
+    Int("MSTP_Tturnaround", &COptions::MSTP_Tturnaround, 50),
+    Int("MSTP_Tresend_poll_for_master_timeout", &COptions::MSTP_Tresend_poll_for_master_timeout,
+        1000),
+    Bool("GeneralSettingsRefresh_bAutoRunRefresh",
+         &COptions::GeneralSettingsRefresh_bAutoRunRefresh, false),
+    Bool("GeneralSettingsRefresh_bRefreshDevices",
+         &COptions::GeneralSettingsRefresh_bRefreshDevices, true,
+         "GeneralSettingsRefresh_bRefreshDevies"),
+    Bool("GeneralSettingsRefresh_bRefreshElements",
+         &COptions::GeneralSettingsRefresh_bRefreshElements, false),
 };
-constexpr TimingKey kTimingKeys[] = {
-    {"MSTP_Tframe_abort", &COptions::MSTP_Tframe_abort},
-    {"MSTP_Tno_token", &COptions::MSTP_Tno_token},
-    {"MSTP_Treply_timeout", &COptions::MSTP_Treply_timeout},
-    {"MSTP_Nmax_info_frames", &COptions::MSTP_Nmax_info_frames},
-    {"MSTP_Npoll", &COptions::MSTP_Npoll},
-    {"MSTP_Nmax_master", &COptions::MSTP_Nmax_master},
-    {"MSTP_Nretry_token", &COptions::MSTP_Nretry_token},
-    {"MSTP_Nmin_octets", &COptions::MSTP_Nmin_octets},
-    {"MSTP_Tusage_timeout", &COptions::MSTP_Tusage_timeout},
-    {"MSTP_Tslot", &COptions::MSTP_Tslot},
-    {"MSTP_Tturnaround", &COptions::MSTP_Tturnaround},
-    {"MSTP_Tresend_poll_for_master_timeout", &COptions::MSTP_Tresend_poll_for_master_timeout},
+
+const SettingKey& Setting(std::string_view key) {
+    for (const SettingKey& setting : kSettings) {
+        if (key == setting.key) {
+            return setting;
+        }
+    }
+    abort();  // a dump key missing from the table
+}
+
+// The dump: headed groups of keys of the table.
+struct DumpGroup {
+    const char* heading;  // nullptr: the first group, without a heading
+    std::initializer_list<const char*> keys;
+};
+const DumpGroup kDumpGroups[] = {
+    {nullptr,
+     {"bEnabledBACnetIP", "bEnabledBACnetEth", "bEnabledBACnetMSTP", "iPollDelay",
+      "lCheckForResponseTime", "lRefreshDeviceTreeTime", "iMonitorList_refresh_interval"}},
+    {"Auto Update", {"AutoUpdate", "AutoUpdateTime"}},
+    {"BACnet", {"bacnet_port"}},
+    {"MSTP",
+     {"MSTP_mac_address", "MSTP_comm_port", "MSTP_baud", "MSTP_Tframe_abort", "MSTP_Tno_token",
+      "MSTP_Treply_timeout", "MSTP_Nmax_info_frames", "MSTP_Npoll", "MSTP_Nmax_master",
+      "MSTP_Nretry_token", "MSTP_Nmin_octets", "MSTP_Tusage_timeout", "MSTP_Tslot",
+      "MSTP_Tturnaround", "MSTP_Tresend_poll_for_master_timeout"}},
 };
 
 std::string NumberedKey(const char* prefix, int number) {
@@ -117,6 +216,101 @@ void DumpValue(const char* label, int value) {
     WriteDebugLog("   %-20s = %d", label, value);
 }
 
+// What one setting of the table does on reset, read, write and dump.
+template <typename T>
+void ReadKeys(const CIniDocument& ini, const SettingKey& setting, T& field,
+              T (CIniDocument::*get)(std::string_view, std::string_view, T) const) {
+    if (setting.olderKey) {
+        field = (ini.*get)(kSection, setting.olderKey, field);
+    }
+    field = (ini.*get)(kSection, setting.key, field);
+}
+
+void ResetSetting(COptions& options, const SettingKey& setting) {
+    switch (setting.kind) {
+        case SettingKind::kBool:
+            options.*setting.boolField = setting.iDefault != 0;
+            break;
+        case SettingKind::kInt:
+            options.*setting.intField = setting.iDefault;
+            break;
+        case SettingKind::kText:
+            options.*setting.textField = setting.pszDefault;
+            break;
+        case SettingKind::kStation:
+            options.*setting.byteField = static_cast<uint8_t>(setting.iDefault);
+            break;
+    }
+}
+
+void ReadSetting(COptions& options, const CIniDocument& ini, const SettingKey& setting) {
+    switch (setting.kind) {
+        case SettingKind::kBool:
+            ReadKeys(ini, setting, options.*setting.boolField, &CIniDocument::GetBool);
+            break;
+        case SettingKind::kInt:
+            ReadKeys(ini, setting, options.*setting.intField, &CIniDocument::GetInt);
+            break;
+        case SettingKind::kText:
+            options.*setting.textField = ini.GetString(kSection, setting.key, "");
+            break;
+        case SettingKind::kStation:
+            options.*setting.byteField =
+                ParseStationAddress(ini.GetString(kSection, setting.key, ""));
+            break;
+    }
+}
+
+// A number outside its range is logged and replaced by its default.
+void KeepInRange(COptions& options, const SettingKey& setting) {
+    if (!setting.bRanged) {
+        return;
+    }
+    int32_t& field = options.*setting.intField;
+    if (field < setting.iMin || field > setting.iMax) {
+        WriteDebugLog("%s: %s=%d is outside %d to %d; %d is used", kSettingsFile, setting.key,
+                      field, setting.iMin, setting.iMax, setting.iDefault);
+        field = setting.iDefault;
+    }
+}
+
+void WriteSetting(const COptions& options, CIniDocument& ini, const SettingKey& setting) {
+    switch (setting.kind) {
+        case SettingKind::kBool:
+            ini.SetBool(kSection, setting.key, options.*setting.boolField);
+            break;
+        case SettingKind::kInt:
+            ini.SetInt(kSection, setting.key, options.*setting.intField);
+            break;
+        case SettingKind::kText:
+            ini.SetString(kSection, setting.key, options.*setting.textField);
+            break;
+        case SettingKind::kStation: {
+            char station[8];
+            snprintf(station, sizeof station, "%02X", options.*setting.byteField);
+            ini.SetString(kSection, setting.key, station);
+            break;
+        }
+    }
+}
+
+void DumpSetting(const COptions& options, const SettingKey& setting) {
+    switch (setting.kind) {
+        case SettingKind::kBool:
+            DumpValue(setting.Label(), options.*setting.boolField);
+            break;
+        case SettingKind::kInt:
+            DumpValue(setting.Label(), options.*setting.intField);
+            break;
+        case SettingKind::kText:
+            WriteDebugLog("   %-20s = %s", setting.Label(), (options.*setting.textField).c_str());
+            break;
+        case SettingKind::kStation:
+            WriteDebugLog("   %-20s = 0x%02X", setting.Label(), options.*setting.byteField);
+            break;
+    }
+}
+
 }  // namespace
 
 bool COptions::Load() {
@@ -154,53 +348,17 @@ bool COptions::LoadText(std::string_view text) {
 }
 
 void COptions::SetDefaults() {
-    Debug = true;
-    PacketDebug = false;
-    bacnet_port = 47808;
-    bAutoUpdate = true;
-    lAutoUpdateTime = 3600000;
-    lCheckForResponseTime = 300;
-    lRefreshDeviceTreeTime = 60000;
-    lMaxFeedbackMessageSize = 2048;
-    lMinFreeSpace = 10485760;
-    bShowModeDlgOnStart = true;
-    iDeviceTimeOut = 30;
+    for (const SettingKey& setting : kSettings) {
+        ResetSetting(*this, setting);
+    }
     cAwaitedInvokeID = 0;
     bWaitingForResponse = false;
     lResponseTimeOut = 2000;
-    iSearchTime = 3;
-    csSelectedDeviceName = "NULL";
-    iPollDelay = 100;
-    bEnabledBACnetIP = true;
-    bEnabledBACnetEth = true;
-    bEnabledBACnetMSTP = true;
-    GeneralSettingsRefresh_bAutoRunRefresh = false;
-    GeneralSettingsRefresh_bRefreshDevices = true;
-    GeneralSettingsRefresh_bRefreshElements = false;
     memset(cOwnMACAddress, 0xFF, sizeof cOwnMACAddress);
     memset(cOwnIPAddress, 0, sizeof cOwnIPAddress);
     memset(HideFYIMessage, 0, sizeof HideFYIMessage);
     bSettingsSheetOpen = false;
-    bOverRide_ReadPropertiesFromList = false;
     memset(EnabledPropertyTypes, 0, sizeof EnabledPropertyTypes);
-    bOverRide_ReadObjectsFromIndex = false;
-    iWritePriorty = 8;
-    iMonitorList_refresh_interval = 3;
-    MSTP_mac_address = 0;
-    MSTP_comm_port = 1;
-    MSTP_baud = 38400;
-    MSTP_Tframe_abort = 100;
-    MSTP_Tno_token = 500;
-    MSTP_Treply_timeout = 255;
-    MSTP_Nmax_info_frames = 1;
-    MSTP_Npoll = 50;
-    MSTP_Nmax_master = 127;
-    MSTP_Nretry_token = 1;
-    MSTP_Nmin_octets = 1;
-    MSTP_Tslot = 10;
-    MSTP_Tturnaround = 50;
-    MSTP_Tusage_timeout = 100;
-    MSTP_Tresend_poll_for_master_timeout = 1000;
 }
 
 void COptions::ReadFrom(const CIniDocument& ini) {
@@ -209,45 +367,8 @@ void COptions::ReadFrom(const CIniDocument& ini) {
         m_bKeepUnreadFile = true;
         WriteDebugLog("%s holds no setting in the section %s", kSettingsFile, kSection);
     }
-    auto readBool = [&](const char* key, bool& field) {
-        field = ini.GetBool(kSection, key, field);
-    };
-    auto readInt = [&](const char* key, int32_t& field) {
-        field = ini.GetInt(kSection, key, field);
-    };
-
-    readBool("Debug", Debug);
-    readBool("PacketDebug", PacketDebug);
-    readInt("bacnet_port", bacnet_port);
-    readBool("AutoUpdate", bAutoUpdate);
-    readInt("AutoUpdateTime", lAutoUpdateTime);
-    // Older key names are read first; the current key wins when both are there.
-    readInt("lCheckForResponceTime", lCheckForResponseTime);
-    readInt("lCheckForResponseTime", lCheckForResponseTime);
-    readInt("lRefershDeviceTreeTime", lRefreshDeviceTreeTime);
-    readInt("lRefreshDeviceTreeTime", lRefreshDeviceTreeTime);
-    readInt("lMaxFeedbackMessageSize", lMaxFeedbackMessageSize);
-    readInt("lMinFreeSpace", lMinFreeSpace);
-    readBool("bShowModeDlgOnStart", bShowModeDlgOnStart);
-    readInt("iDeviceTimeOut", iDeviceTimeOut);
-    readInt("iSearchTime", iSearchTime);
-    readInt("iPollDelay", iPollDelay);
-    readBool("bEnabledBACnetIP", bEnabledBACnetIP);
-    readBool("bEnabledBACnetEth", bEnabledBACnetEth);
-    readBool("bEnabledBACnetMSTP", bEnabledBACnetMSTP);
-    readBool("GeneralSettingsRefresh_bAutoRunRefresh", GeneralSettingsRefresh_bAutoRunRefresh);
-    readBool("GeneralSettingsRefresh_bRefreshDevies", GeneralSettingsRefresh_bRefreshDevices);
-    readBool("GeneralSettingsRefresh_bRefreshDevices", GeneralSettingsRefresh_bRefreshDevices);
-    readBool("GeneralSettingsRefresh_bRefreshElements", GeneralSettingsRefresh_bRefreshElements);
-    readBool("bOverRide_ReadPropertiesFromList", bOverRide_ReadPropertiesFromList);
-    readBool("bOverRide_ReadObjectsFromIndex", bOverRide_ReadObjectsFromIndex);
-    readInt("iWritePriorty", iWritePriorty);
-    readInt("iMonitorList_refresh_interval", iMonitorList_refresh_interval);
-    readInt("MSTP_comm_port", MSTP_comm_port);
-    readInt("MSTP_baud", MSTP_baud);
-    // The MS/TP timing keys are read back too, with the held values as defaults.
-    for (const TimingKey& timing : kTimingKeys) {
-        readInt(timing.key, this->*timing.field);
+    for (const SettingKey& setting : kSettings) {
+        ReadSetting(*this, ini, setting);
     }
 
     // The flag keys that are there, found in one pass over the section's
@@ -262,71 +383,27 @@ void COptions::ReadFrom(const CIniDocument& ini) {
             }
         }
     }
-    for (const RangedKey& ranged : kRangedKeys) {
-        int32_t& field = this->*ranged.field;
-        if (field < ranged.iMin || field > ranged.iMax) {
-            WriteDebugLog("%s: %s=%d is outside %d to %d; %d is used", kSettingsFile, ranged.key,
-                          field, ranged.iMin, ranged.iMax, ranged.iDefault);
-            field = ranged.iDefault;
-        }
+    for (const SettingKey& setting : kSettings) {
+        KeepInRange(*this, setting);
     }
-    csSelectedDeviceName = ini.GetString(kSection, "csSelectedDeviceName", "");
-    MSTP_mac_address = ParseStationAddress(ini.GetString(kSection, "MSTP_mac_address", ""));
 
     Dump();
 }
 
 void COptions::WriteTo(CIniDocument& ini) const {
-    auto setBool = [&](const char* key, bool value) { ini.SetBool(kSection, key, value); };
-    auto setInt = [&](const char* key, int32_t value) { ini.SetInt(kSection, key, value); };
-
-    setBool("Debug", Debug);
-    setBool("PacketDebug", PacketDebug);
-    setInt("bacnet_port", bacnet_port);
-    setBool("AutoUpdate", bAutoUpdate);
-    setInt("AutoUpdateTime", lAutoUpdateTime);
-    setInt("lCheckForResponseTime", lCheckForResponseTime);
-    setInt("lRefreshDeviceTreeTime", lRefreshDeviceTreeTime);
-    setInt("lMaxFeedbackMessageSize", lMaxFeedbackMessageSize);
-    setInt("lMinFreeSpace", lMinFreeSpace);
-    setInt("iSearchTime", iSearchTime);
-    ini.SetString(kSection, "csSelectedDeviceName", csSelectedDeviceName);
-
-    setBool("bEnabledBACnetIP", bEnabledBACnetIP);
-    setBool("bEnabledBACnetEth", bEnabledBACnetEth);
-    setBool("bEnabledBACnetMSTP", bEnabledBACnetMSTP);
-    setBool("bShowModeDlgOnStart", bShowModeDlgOnStart);
-    setInt("iDeviceTimeOut", iDeviceTimeOut);
-
-    setBool("bOverRide_ReadPropertiesFromList", bOverRide_ReadPropertiesFromList);
-    setBool("bOverRide_ReadObjectsFromIndex", bOverRide_ReadObjectsFromIndex);
-    setInt("iPollDelay", iPollDelay);
-    setInt("iMonitorList_refresh_interval", iMonitorList_refresh_interval);
-
-    char station[8];
-    snprintf(station, sizeof station, "%02X", MSTP_mac_address);
-    ini.SetString(kSection, "MSTP_mac_address", station);
-    setInt("MSTP_comm_port", MSTP_comm_port);
-    setInt("MSTP_baud", MSTP_baud);
-    setInt("iWritePriorty", iWritePriorty);
-
-    for (const TimingKey& timing : kTimingKeys) {
-        setInt(timing.key, this->*timing.field);
+    for (const SettingKey& setting : kSettings) {
+        WriteSetting(*this, ini, setting);
     }
-
-    setBool("GeneralSettingsRefresh_bAutoRunRefresh", GeneralSettingsRefresh_bAutoRunRefresh);
-    setBool("GeneralSettingsRefresh_bRefreshDevices", GeneralSettingsRefresh_bRefreshDevices);
-    setBool("GeneralSettingsRefresh_bRefreshElements", GeneralSettingsRefresh_bRefreshElements);
 
     // Only set flags are written; a missing flag reads as 0.
     for (int i = 0; i < kPropertyTypeCount; ++i) {
         if (EnabledPropertyTypes[i]) {
-            setBool(NumberedKey("EnabledPropertyTypes_", i).c_str(), true);
+            ini.SetBool(kSection, NumberedKey("EnabledPropertyTypes_", i), true);
         }
     }
     for (int i = 0; i < kFYIMessageCount; ++i) {
         if (HideFYIMessage[i]) {
-            setBool(NumberedKey("LockingFYIMessageBox_", i).c_str(), true);
+            ini.SetBool(kSection, NumberedKey("LockingFYIMessageBox_", i), true);
         }
     }
 }
@@ -364,30 +441,15 @@ bool COptions::Save() {
 void COptions::Dump() {
     WriteDebugLog("Settings: ");
     WriteDebugLog("===========================");
-    DumpValue("bEnabledBACnetIP", bEnabledBACnetIP);
-    DumpValue("bEnabledBACnetEth", bEnabledBACnetEth);
-    DumpValue("bEnabledBACnetMSTP", bEnabledBACnetMSTP);
-    DumpValue("iPollDelay", iPollDelay);
-    DumpValue("lCheckForResponceTime", lCheckForResponseTime);
-    DumpValue("lRefershDeviceTreeTime", lRefreshDeviceTreeTime);
-    DumpValue("iMonitorList_refresh_interval", iMonitorList_refresh_interval);
-    WriteDebugLog("   ");
-    WriteDebugLog("   Auto Update");
-    WriteDebugLog("   ------------------------");
-    DumpValue("bAutoUpdate", bAutoUpdate);
-    DumpValue("lAutoUpdateTime", lAutoUpdateTime);
-    WriteDebugLog("   ");
-    WriteDebugLog("   BACnet");
-    WriteDebugLog("   ------------------------");
-    DumpValue("bacnet_port", bacnet_port);
-    WriteDebugLog("   ");
-    WriteDebugLog("   MSTP");
-    WriteDebugLog("   ------------------------");
-    WriteDebugLog("   %-20s = 0x%02X", "MSTP_mac_address", MSTP_mac_address);
-    DumpValue("MSTP_comm_port", MSTP_comm_port);
-    DumpValue("MSTP_baud", MSTP_baud);
-    for (const TimingKey& timing : kTimingKeys) {
-        DumpValue(timing.key, this->*timing.field);
+    for (const DumpGroup& group : kDumpGroups) {
+        if (group.heading) {
+            WriteDebugLog("   ");
+            WriteDebugLog("   %s", group.heading);
+            WriteDebugLog("   ------------------------");
+        }
+        for (const char* key : group.keys) {
+            DumpSetting(*this, Setting(key));
+        }
     }
     WriteDebugLog("   ");
 }

@@ -20,33 +20,13 @@ namespace {
 
 constexpr size_t kMaxBodyLength = 2048;
 
-// User-interface thread only.
-std::function<void()> g_yield;
-std::string g_csHost;
-HttpPostLimits g_limits;
-CKelvaneCom::WorkerStarter g_starter;
-
-// Read by the workers' transfers as well.
-std::atomic<bool> g_bClosing{false};
-
-// Workers that have not ended. Never destroyed: a worker abandoned at shut-down
-// may still end after the static objects are gone.
-struct WorkerCount {
-    std::mutex lock;
-    std::condition_variable ended;
-    int iRunning = 0;
-};
-
-WorkerCount& Workers() {
-    static WorkerCount* pWorkers = new WorkerCount;
-    return *pWorkers;
-}
-
-void CountWorker(int iChange) {
-    WorkerCount& workers = Workers();
-    std::lock_guard<std::mutex> lock(workers.lock);
-    workers.iRunning += iChange;
-    workers.ended.notify_all();
+bool StartThread(std::function<void()> work) {
+    try {
+        std::thread(std::move(work)).detach();
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
 }
 
 // One posting request: its worker fills csReply, then sets bDone. Each request
@@ -58,66 +38,6 @@ struct Request {
     std::string csReply;
     std::atomic<bool> bDone{false};
 };
-
-bool StartThread(std::function<void()> work) {
-    try {
-        std::thread(std::move(work)).detach();
-        return true;
-    } catch (const std::system_error&) {
-        return false;
-    }
-}
-
-void RunWorker(Request& request) {
-    request.csReply = HttpPost(request.csUrl, request.csBody, request.limits, g_bClosing);
-    request.bDone.store(true, std::memory_order_release);
-    g_bKelvaneComBusy.store(false, std::memory_order_release);
-    CountWorker(-1);
-}
-
-bool Closing() {
-    return g_bClosing.load(std::memory_order_relaxed);
-}
-
-// Pattern step 1: waits, dispatching events, until no request is in flight.
-// False when the window is closing.
-bool WaitWhileBusy() {
-    while (g_bKelvaneComBusy.load(std::memory_order_acquire)) {
-        if (Closing()) {
-            return false;
-        }
-        CKelvaneCom::PumpMessages();
-    }
-    return !Closing();
-}
-
-// Hands the body to a new worker that posts it to the script and waits for its
-// reply, dispatching events. Expects g_bKelvaneComBusy set; the worker clears
-// it. The reply is empty when the request failed, the worker could not start
-// or the window is closing.
-std::string Post(const char* pszScript, const std::string& csBody) {
-    HttpPostGlobalInit();
-    auto pRequest = std::make_shared<Request>();
-    pRequest->csUrl = CKelvaneCom::GetHost() + pszScript;
-    pRequest->csBody = csBody;
-    pRequest->limits = g_limits;
-    CountWorker(+1);
-    CKelvaneCom::WorkerStarter starter = g_starter ? g_starter : StartThread;
-    if (!starter([pRequest] { RunWorker(*pRequest); })) {
-        CountWorker(-1);
-        g_bKelvaneComBusy.store(false, std::memory_order_release);
-        WriteDebugLog("Err. Can not start the web-service worker");
-        return "";
-    }
-    CKelvaneCom::PumpMessages();
-    while (!pRequest->bDone.load(std::memory_order_acquire)) {
-        if (Closing()) {
-            return "";
-        }
-        CKelvaneCom::PumpMessages();
-    }
-    return pRequest->csReply;
-}
 
 bool Contains(const std::string& csText, const char* pszWord) {
     return csText.find(pszWord) != std::string::npos;
@@ -152,6 +72,87 @@ int FeedbackReplyMeaning(const std::string& csReply, const std::string& csBody) 
 
 }  // namespace
 
+// What a client shares with its workers: read by the workers' transfers and
+// kept alive by them after the client is gone.
+struct CKelvaneClient::Shared {
+    std::atomic<bool> bOwnBusy{false};
+    std::atomic<bool>* pBusy = &bOwnBusy;
+    std::atomic<bool> bClosing{false};
+    std::mutex lock;  // guards iRunning
+    std::condition_variable ended;
+    int iRunning = 0;
+
+    void SetBusy(bool bBusy) { pBusy->store(bBusy, std::memory_order_release); }
+    void CountWorker(int iChange) {
+        std::lock_guard<std::mutex> guard(lock);
+        iRunning += iChange;
+        ended.notify_all();
+    }
+    void RunWorker(Request& request) {
+        request.csReply = HttpPost(request.csUrl, request.csBody, request.limits, bClosing);
+        request.bDone.store(true, std::memory_order_release);
+        SetBusy(false);
+        CountWorker(-1);
+    }
+};
+
+CKelvaneClient::CKelvaneClient() : m_pShared(std::make_shared<Shared>()) {}
+
+CKelvaneClient::CKelvaneClient(std::atomic<bool>& bBusy) : CKelvaneClient() {
+    m_pShared->pBusy = &bBusy;
+}
+
+CKelvaneClient::~CKelvaneClient() = default;
+
+bool CKelvaneClient::IsBusy() const {
+    return m_pShared->pBusy->load(std::memory_order_acquire);
+}
+
+bool CKelvaneClient::Closing() const {
+    return m_pShared->bClosing.load(std::memory_order_relaxed);
+}
+
+// Pattern step 1: waits, dispatching events, until no request is in flight.
+// False when the window is closing.
+bool CKelvaneClient::WaitWhileBusy() {
+    while (IsBusy()) {
+        if (Closing()) {
+            return false;
+        }
+        PumpMessages();
+    }
+    return !Closing();
+}
+
+// Hands the body to a new worker that posts it to the script and waits for its
+// reply, dispatching events. Expects the busy flag set; the worker clears it.
+// The reply is empty when the request failed, the worker could not start or the
+// window is closing.
+std::string CKelvaneClient::Post(const char* pszScript, const std::string& csBody) {
+    HttpPostGlobalInit();
+    auto pRequest = std::make_shared<Request>();
+    pRequest->csUrl = GetHost() + pszScript;
+    pRequest->csBody = csBody;
+    pRequest->limits = m_limits;
+    std::shared_ptr<Shared> pShared = m_pShared;
+    pShared->CountWorker(+1);
+    WorkerStarter starter = m_starter ? m_starter : StartThread;
+    if (!starter([pShared, pRequest] { pShared->RunWorker(*pRequest); })) {
+        pShared->CountWorker(-1);
+        pShared->SetBusy(false);
+        WriteDebugLog("Err. Can not start the web-service worker");
+        return "";
+    }
+    PumpMessages();
+    while (!pRequest->bDone.load(std::memory_order_acquire)) {
+        if (Closing()) {
+            return "";
+        }
+        PumpMessages();
+    }
+    return pRequest->csReply;
+}
+
 std::string CKelvaneCom::UrlEncode(const std::string& csText) {
     // The replacements in the order they are applied, "%" first. Since no
     // replacement brings in a character that a later one replaces, one pass
@@ -185,17 +186,17 @@ std::string CKelvaneCom::UrlEncode(const std::string& csText) {
     return csEncoded;
 }
 
-int CKelvaneCom::CheckVersion(const std::string& csName, const std::string& csVersion,
-                              const std::string& csNotes) {
+int CKelvaneClient::CheckVersion(const std::string& csName, const std::string& csVersion,
+                                 const std::string& csNotes) {
     if (!WaitWhileBusy()) {
         return -1;
     }
-    std::string csEncodedNotes = UrlEncode(csNotes);
-    g_bKelvaneComBusy.store(true, std::memory_order_release);
+    std::string csEncodedNotes = CKelvaneCom::UrlEncode(csNotes);
+    m_pShared->SetBusy(true);
     std::string csBody =
         "app_name=" + csName + "&app_ver=" + csVersion + "&Notes=" + csEncodedNotes;
     if (csBody.size() > kMaxBodyLength) {
-        g_bKelvaneComBusy.store(false, std::memory_order_release);
+        m_pShared->SetBusy(false);
         return -1;
     }
     WriteDebugLog("FYI. CheckVersion %s", csBody.c_str());
@@ -211,82 +212,145 @@ int CKelvaneCom::ClassifyFeedbackReply(const std::string& csReply) {
     return FeedbackReplyMeaning(csReply, std::string());
 }
 
-int CKelvaneCom::SendFeedback(const std::string& csProduct, const std::string& csVersion,
-                              const std::string& csMessage, const std::string& csNotes) {
+int CKelvaneClient::SendFeedback(const std::string& csProduct, const std::string& csVersion,
+                                 const std::string& csMessage, const std::string& csNotes) {
     if (!WaitWhileBusy()) {
         return -1;
     }
     // The limit counts the message as given: its encoding may make it longer.
-    if (csMessage.size() > kMaxFeedbackMessageLength) {
+    if (csMessage.size() > CKelvaneCom::kMaxFeedbackMessageLength) {
         return -1;
     }
-    g_bKelvaneComBusy.store(true, std::memory_order_release);
-    std::string csEncodedMessage = UrlEncode(csMessage);
-    std::string csEncodedNotes = UrlEncode(csNotes);
+    m_pShared->SetBusy(true);
+    std::string csEncodedMessage = CKelvaneCom::UrlEncode(csMessage);
+    std::string csEncodedNotes = CKelvaneCom::UrlEncode(csNotes);
     std::string csBody = "Product=" + csProduct + "&ProductV=" + csVersion +
                          "&Msg=" + csEncodedMessage + "&Notes=" + csEncodedNotes;
     std::string csReply = Post("script/sendfeedback.php", csBody);
     return FeedbackReplyMeaning(csReply, csBody);
 }
 
-int CKelvaneCom::Referral(const std::string& csName, const std::string& csVersion) {
+int CKelvaneClient::Referral(const std::string& csName, const std::string& csVersion) {
     WriteDebugLog("FYI. Referral csName=[%s] csVersion=[%s]", csName.c_str(), csVersion.c_str());
     ShellOpen(GetHost() + "?ref=" + csName + "(" + csVersion + ")");
     return 1;
 }
 
-std::string CKelvaneCom::GetHelpUrl(const std::string& csName, const std::string& csVersion,
-                                    int iHelpID) {
+std::string CKelvaneClient::GetHelpUrl(const std::string& csName, const std::string& csVersion,
+                                       int iHelpID) const {
     WriteDebugLog("FYI. GetHelpUrl csName=[%s] csVersion=[%s] iHelpID=[%d]", csName.c_str(),
                   csVersion.c_str(), iHelpID);
     return GetHost() + "script/help.php?Product=" + csName + "&ProductV=" + csVersion +
            "&helpid=" + std::to_string(iHelpID);
 }
 
-void CKelvaneCom::OpenHelp(const std::string& csName, const std::string& csVersion, int iHelpID) {
+void CKelvaneClient::OpenHelp(const std::string& csName, const std::string& csVersion,
+                              int iHelpID) {
     ShellOpen(GetHelpUrl(csName, csVersion, iHelpID));
 }
 
-void CKelvaneCom::PumpMessages() {
+void CKelvaneClient::PumpMessages() {
     // A short sleep rather than a bare yield, so that a long wait does not spin a core.
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::function<void()> yield = g_yield;  // the callback may replace itself
+    std::function<void()> yield = m_yield;  // the callback may replace itself
     if (yield) {
         yield();
     }
 }
 
-void CKelvaneCom::SetYield(std::function<void()> yield) {
-    g_yield = std::move(yield);
+void CKelvaneClient::SetYield(std::function<void()> yield) {
+    m_yield = std::move(yield);
 }
 
-void CKelvaneCom::SetClosing(bool bClosing) {
-    g_bClosing.store(bClosing, std::memory_order_relaxed);
+void CKelvaneClient::SetClosing(bool bClosing) {
+    m_pShared->bClosing.store(bClosing, std::memory_order_relaxed);
 }
 
-bool CKelvaneCom::WaitForWorkers(std::chrono::milliseconds timeout) {
-    WorkerCount& workers = Workers();
-    std::unique_lock<std::mutex> lock(workers.lock);
-    return workers.ended.wait_for(lock, timeout, [&] { return workers.iRunning == 0; });
+bool CKelvaneClient::WaitForWorkers(std::chrono::milliseconds timeout) {
+    Shared& shared = *m_pShared;
+    std::unique_lock<std::mutex> lock(shared.lock);
+    return shared.ended.wait_for(lock, timeout, [&] { return shared.iRunning == 0; });
 }
 
-void CKelvaneCom::SetHost(const std::string& csHost) {
-    g_csHost = csHost;
+void CKelvaneClient::SetHost(const std::string& csHost) {
+    m_csHost = csHost;
 }
 
-std::string CKelvaneCom::GetHost() {
-    std::string csHost = g_csHost.empty() ? std::string(OSTREL_WEB_HOST) : g_csHost;
+std::string CKelvaneClient::GetHost() const {
+    std::string csHost = m_csHost.empty() ? std::string(OSTREL_WEB_HOST) : m_csHost;
     if (csHost.empty() || csHost.back() != '/') {
         csHost += '/';
     }
     return csHost;
 }
 
+void CKelvaneClient::SetTimeouts(long lConnectTimeoutMs, long lTotalTimeoutMs) {
+    m_limits.lConnectTimeoutMs = lConnectTimeoutMs;
+    m_limits.lTotalTimeoutMs = lTotalTimeoutMs;
+}
+
+void CKelvaneClient::SetWorkerStarter(WorkerStarter starter) {
+    m_starter = std::move(starter);
+}
+
+// The default client is never destroyed: a worker abandoned at shut-down may
+// still end after the static objects are gone.
+CKelvaneClient& CKelvaneCom::Default() {
+    static CKelvaneClient* pDefault = new CKelvaneClient(g_bKelvaneComBusy);
+    return *pDefault;
+}
+
+int CKelvaneCom::CheckVersion(const std::string& csName, const std::string& csVersion,
+                              const std::string& csNotes) {
+    return Default().CheckVersion(csName, csVersion, csNotes);
+}
+
+int CKelvaneCom::SendFeedback(const std::string& csProduct, const std::string& csVersion,
+                              const std::string& csMessage, const std::string& csNotes) {
+    return Default().SendFeedback(csProduct, csVersion, csMessage, csNotes);
+}
+
+int CKelvaneCom::Referral(const std::string& csName, const std::string& csVersion) {
+    return Default().Referral(csName, csVersion);
+}
+
+std::string CKelvaneCom::GetHelpUrl(const std::string& csName, const std::string& csVersion,
+                                    int iHelpID) {
+    return Default().GetHelpUrl(csName, csVersion, iHelpID);
+}
+
+void CKelvaneCom::OpenHelp(const std::string& csName, const std::string& csVersion, int iHelpID) {
+    Default().OpenHelp(csName, csVersion, iHelpID);
+}
+
+void CKelvaneCom::PumpMessages() {
+    Default().PumpMessages();
+}
+
+void CKelvaneCom::SetYield(std::function<void()> yield) {
+    Default().SetYield(std::move(yield));
+}
+
+void CKelvaneCom::SetClosing(bool bClosing) {
+    Default().SetClosing(bClosing);
+}
+
+bool CKelvaneCom::WaitForWorkers(std::chrono::milliseconds timeout) {
+    return Default().WaitForWorkers(timeout);
+}
+
+void CKelvaneCom::SetHost(const std::string& csHost) {
+    Default().SetHost(csHost);
+}
+
+std::string CKelvaneCom::GetHost() {
+    return Default().GetHost();
+}
+
 void CKelvaneCom::SetTimeouts(long lConnectTimeoutMs, long lTotalTimeoutMs) {
-    g_limits.lConnectTimeoutMs = lConnectTimeoutMs;
-    g_limits.lTotalTimeoutMs = lTotalTimeoutMs;
+    Default().SetTimeouts(lConnectTimeoutMs, lTotalTimeoutMs);
 }
 
 void CKelvaneCom::SetWorkerStarter(WorkerStarter starter) {
-    g_starter = std::move(starter);
+    Default().SetWorkerStarter(std::move(starter));
 }

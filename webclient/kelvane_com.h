@@ -9,13 +9,68 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 
-// Set while a posting request is prepared or in flight; cleared by its worker.
+#include "webclient/http_post.h"
+
+// The default client's busy flag: set while a posting request is prepared or in
+// flight; cleared by its worker.
 extern std::atomic<bool> g_bKelvaneComBusy;
 
+// One client of the web service with its own host, limits, yield, worker
+// starter, busy flag and closing flag. Workers keep the state they touch alive,
+// so a client may be destroyed while one of its workers still runs.
+class CKelvaneClient {
+public:
+    using WorkerStarter = std::function<bool(std::function<void()> work)>;
+
+    // A client with a busy flag of its own.
+    CKelvaneClient();
+    // A client whose busy flag is bBusy, which must outlive its workers.
+    explicit CKelvaneClient(std::atomic<bool>& bBusy);
+    ~CKelvaneClient();
+    CKelvaneClient(const CKelvaneClient&) = delete;
+    CKelvaneClient& operator=(const CKelvaneClient&) = delete;
+
+    int CheckVersion(const std::string& csName, const std::string& csVersion,
+                     const std::string& csNotes);
+    int SendFeedback(const std::string& csProduct, const std::string& csVersion,
+                     const std::string& csMessage, const std::string& csNotes);
+    int Referral(const std::string& csName, const std::string& csVersion);
+    std::string GetHelpUrl(const std::string& csName, const std::string& csVersion,
+                           int iHelpID) const;
+    void OpenHelp(const std::string& csName, const std::string& csVersion, int iHelpID);
+    void PumpMessages();
+
+    void SetYield(std::function<void()> yield);
+    void SetClosing(bool bClosing);
+    bool WaitForWorkers(std::chrono::milliseconds timeout);
+    void SetHost(const std::string& csHost);
+    std::string GetHost() const;
+    void SetTimeouts(long lConnectTimeoutMs, long lTotalTimeoutMs);
+    void SetWorkerStarter(WorkerStarter starter);
+    bool IsBusy() const;
+
+private:
+    struct Shared;
+    bool WaitWhileBusy();
+    bool Closing() const;
+    std::string Post(const char* pszScript, const std::string& csBody);
+
+    std::shared_ptr<Shared> m_pShared;
+    std::function<void()> m_yield;
+    std::string m_csHost;
+    HttpPostLimits m_limits;
+    WorkerStarter m_starter;
+};
+
+// The program's entry points: forwards to one default client whose busy flag is
+// g_bKelvaneComBusy.
 class CKelvaneCom {
 public:
+    static CKelvaneClient& Default();
+
     // 0 the version is current, 1 a newer version exists, -1 refused, failed
     // or a reply without a known word.
     static int CheckVersion(const std::string& csName, const std::string& csVersion,
@@ -58,6 +113,6 @@ public:
     static std::string GetHost();
     static void SetTimeouts(long lConnectTimeoutMs, long lTotalTimeoutMs);
     // Starts a worker; false when it could not be started. Empty restores std::thread.
-    using WorkerStarter = std::function<bool(std::function<void()> work)>;
+    using WorkerStarter = CKelvaneClient::WorkerStarter;
     static void SetWorkerStarter(WorkerStarter starter);
 };

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/logging.h"
@@ -102,6 +103,51 @@ TEST_F(KelvaneComTest, PostsBothRequestsWithExactBodies) {
               "&Msg=50%25%20off%3f%20a%20b%26c\r\nGr\xC3\xBC\xC3\x9F"
               "e%20\xE9"
               "&Notes=Last%20Compile%20date%3A%20Dec%2014%202026%2010%3A20%3A30");
+}
+
+// Two clients keep their own host, busy flag and closing flag: one posts while
+// the other's request is in flight, and closing one leaves the other working.
+TEST_F(KelvaneComTest, TwoClientsRunSideBySide) {
+    CTestHttpServer slowServer(Mode::kAnswer, [](const RecordedRequest&) {
+        std::this_thread::sleep_for(200ms);
+        return TestReply{"PASS", 200};
+    });
+    CTestHttpServer updateServer(Mode::kAnswer, Answer("UPDATE"));
+    const std::string csDefaultHost = CKelvaneCom::GetHost();
+    CKelvaneClient first;
+    CKelvaneClient second;
+    first.SetHost(slowServer.Url());
+    second.SetHost(updateServer.Url());
+    first.SetTimeouts(500, 1000);
+    second.SetTimeouts(500, 1000);
+    int iSecondResult = 2;
+    first.SetYield([&] {
+        if (iSecondResult == 2 && first.IsBusy()) {
+            EXPECT_FALSE(second.IsBusy());
+            iSecondResult = second.CheckVersion("Ostrel", "1.03gU", "");
+        }
+    });
+
+    EXPECT_EQ(first.CheckVersion("Ostrel", "1.03gU", ""), 0);
+    EXPECT_EQ(iSecondResult, 1);
+    EXPECT_FALSE(first.IsBusy());
+    EXPECT_FALSE(second.IsBusy());
+    EXPECT_FALSE(g_bKelvaneComBusy.load());
+    EXPECT_EQ(CKelvaneCom::GetHost(), csDefaultHost);
+
+    second.SetClosing(true);
+    EXPECT_EQ(second.SendFeedback("Ostrel", "1.03gU", "hello", ""), -1);
+    EXPECT_EQ(first.SendFeedback("Ostrel", "1.03gU", "hello", ""), 1);
+    EXPECT_TRUE(first.WaitForWorkers(5s));
+    EXPECT_TRUE(second.WaitForWorkers(5s));
+
+    std::vector<RecordedRequest> slowRequests = slowServer.Requests();
+    std::vector<RecordedRequest> updateRequests = updateServer.Requests();
+    ASSERT_EQ(slowRequests.size(), 2u);
+    ASSERT_EQ(updateRequests.size(), 1u);
+    EXPECT_EQ(slowRequests[0].csPath, "/script/checkversion.php");
+    EXPECT_EQ(slowRequests[1].csPath, "/script/sendfeedback.php");
+    EXPECT_EQ(updateRequests[0].csPath, "/script/checkversion.php");
 }
 
 TEST(KelvaneComEncode, ReplacesEachCharacterOfTheTable) {
