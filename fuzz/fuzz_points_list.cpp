@@ -1,6 +1,8 @@
 // fuzz-libs: ostrel_monitor
 // Loads arbitrary bytes as a points-list file; whatever loads is saved and must
 // load again to the same columns and points.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -33,6 +35,12 @@ std::string Describe(const CMonitorList& table) {
     return s;
 }
 
+// Jobs of one run share a folder: each process saves to a file of its own.
+const std::string& SavePath() {
+    static const std::string path = "fuzz_points_list." + std::to_string(getpid()) + ".xml";
+    return path;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -41,12 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!table.LoadMonitorListText(std::string(reinterpret_cast<const char*>(data), size), true)) {
         return 0;
     }
-    if (!table.SaveMonitorList("fuzz_points_list.xml")) {
+    if (!table.SaveMonitorList(SavePath())) {
         return 0;
     }
     CMonitorList again;
-    if (!again.LoadMonitorList("fuzz_points_list.xml", true) ||
-        Describe(again) != Describe(table)) {
+    if (!again.LoadMonitorList(SavePath(), true) || Describe(again) != Describe(table)) {
         std::abort();
     }
     return 0;
