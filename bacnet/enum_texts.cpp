@@ -138,3 +138,15 @@ std::string GetErrorText(const uint8_t* pPDU, int iLength) {
 std::string GetErrorCodeName(uint8_t cCode) {
     return IdText(kErrorCodeNameIds, std::size(kErrorCodeNameIds), cCode, "");
 }
+
+std::string GetNetworkTypeName(NetworkType type) {
+    switch (type) {
+        case NetworkType::kIP:
+            return LoadResString(103);
+        case NetworkType::kEthernet:
+            return LoadResString(104);
+        case NetworkType::kMSTP:
+            return LoadResString(105);
+    }
+    return std::string();
+}

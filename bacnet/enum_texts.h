@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <string>
 
+#include "bacnet/network_type.h"
+
+// "BACnet IP", "BACnet Ethernet", "BACnet MSTP"; empty for another type.
+std::string GetNetworkTypeName(NetworkType type);
 // "present_value"; "unknow type" for an identifier without a name.
 std::string GetPropertyName(uint8_t cPropertyID);
 // "Analog-input"; "Unknow type" for types without a name (18, negative, above 22).

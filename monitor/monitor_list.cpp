@@ -27,16 +27,7 @@ CMonitorList::CMonitorList(CInvokeTable* pInvokeTable) {
 }
 
 std::string CMonitorList::NetworkTypeName(NetworkType iNetworkType) {
-    switch (iNetworkType) {
-        case NetworkType::kIP:
-            return LoadResString(kTextIP);
-        case NetworkType::kEthernet:
-            return LoadResString(kTextEthernet);
-        case NetworkType::kMSTP:
-            return LoadResString(kTextMSTP);
-        default:
-            return "";
-    }
+    return GetNetworkTypeName(iNetworkType);
 }
 
 std::string CMonitorList::RowKey(const std::string& a, const std::string& b, const std::string& c,

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr unsigned kTextIP = 103;
 constexpr unsigned kTextEthernet = 104;
 constexpr unsigned kTextMSTP = 105;
 constexpr unsigned kTextNetwork = 106;
@@ -170,16 +169,7 @@ TreeItem CDeviceTree::SetTreeItem(TreeItem parent, const std::string& sKey,
 }
 
 std::string CDeviceTree::NetworkTypeCaption(NetworkType iNetworkType) {
-    switch (iNetworkType) {
-        case NetworkType::kIP:
-            return LoadResString(kTextIP);
-        case NetworkType::kEthernet:
-            return LoadResString(kTextEthernet);
-        case NetworkType::kMSTP:
-            return LoadResString(kTextMSTP);
-        default:
-            return "";
-    }
+    return GetNetworkTypeName(iNetworkType);
 }
 
 TreeItem CDeviceTree::AddDevice(int32_t iInstance, uint16_t iNetwork, NetworkType iNetworkType,
