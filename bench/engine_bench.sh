@@ -9,6 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+source bench/netns_pair.sh
 cli=${CLI:-$root/build/bench/ostrel_cli}
 which=${1:-all}
 [ -x "$cli" ] || { echo "build $cli first (cmake --build build --target ostrel_cli)" >&2; exit 1; }
@@ -26,17 +27,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-ip netns add "$A"
-ip netns add "$B"
-ip -n "$A" link add ostrel0 address 02:00:00:00:00:01 type veth peer name ostrel1 \
-    address 02:00:00:00:00:02 netns "$B"
-for side in "$A:ostrel0:198.51.100.1" "$B:ostrel1:198.51.100.2"; do
-    IFS=: read -r ns dev addr <<<"$side"
-    ip netns exec "$ns" sysctl -qw net.ipv6.conf.all.disable_ipv6=1
-    ip -n "$ns" addr add "$addr/24" dev "$dev"
-    ip -n "$ns" link set lo up
-    ip -n "$ns" link set "$dev" up
-done
+netns_pair_up "$A" "$B"
 
 settings() {  # elements on/off, poll delay
     cat >"$work/settings.ini" <<INI

@@ -10,6 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+source bench/netns_pair.sh
 bench=${BENCH:-$root/build/bench/bench_window}
 cli=${CLI:-$root/build/bench/ostrel_cli}
 which=${1:-all}
@@ -37,17 +38,7 @@ fi
 
 if [ "$which" = 3 ] || [ "$which" = all ]; then
     echo "== 3: Refresh of 200 objects, elements on, iPollDelay 100 ms"
-    ip netns add "$A"
-    ip netns add "$B"
-    ip -n "$A" link add ostrel0 address 02:00:00:00:00:01 type veth peer name ostrel1 \
-        address 02:00:00:00:00:02 netns "$B"
-    for side in "$A:ostrel0:198.51.100.1" "$B:ostrel1:198.51.100.2"; do
-        IFS=: read -r ns dev addr <<<"$side"
-        ip netns exec "$ns" sysctl -qw net.ipv6.conf.all.disable_ipv6=1
-        ip -n "$ns" addr add "$addr/24" dev "$dev"
-        ip -n "$ns" link set lo up
-        ip -n "$ns" link set "$dev" up
-    done
+    netns_pair_up "$A" "$B"
     cat >"$work/settings.ini" <<INI
 [Ostrel]
 bacnet_port=47808
