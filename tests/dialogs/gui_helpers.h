@@ -13,9 +13,10 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
-#include <filesystem>
 #include <functional>
 #include <string>
+
+#include "tests/gui_screenshot.h"
 
 // Dispatches what is pending without blocking, as the program's waits do.
 inline void DispatchPending() {
@@ -77,17 +78,10 @@ inline int ShowModalWith(wxDialog& dialog, std::function<void()> script) {
 }
 
 // The screen area of the window as an image, saved as <name>.png in the
-// screenshots folder of the build (the toolkit's screen DC reads nothing under
-// GTK 3, so the X server's root window is read).
+// screenshots folder of the build.
 inline wxImage Screenshot(wxWindow* pWindow, const std::string& csName) {
     Pump(100);
-    wxRect rect = pWindow->GetScreenRect();
-    std::filesystem::create_directories(OSTREL_SCREENSHOTS);
-    std::string csFile = std::string(OSTREL_SCREENSHOTS) + "/" + csName + ".png";
-    std::string csCommand = "import -window root -crop " + std::to_string(rect.width) + "x" +
-                            std::to_string(rect.height) + "+" + std::to_string(rect.x) + "+" +
-                            std::to_string(rect.y) + " +repage '" + csFile + "'";
-    EXPECT_EQ(system(csCommand.c_str()), 0) << csCommand;
+    const std::string csFile = SaveScreenshot(pWindow, csName);
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) {
         wxImage::AddHandler(new wxPNGHandler);
     }

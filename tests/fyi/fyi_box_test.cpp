@@ -19,6 +19,7 @@
 #include "core/options.h"
 #include "core/strings.h"
 #include "tests/gui_environment.h"
+#include "tests/gui_screenshot.h"
 #include "ui/fyi_box_ui.h"
 
 namespace {
@@ -45,17 +46,6 @@ CLockingFYIMessageBox* FindBox() {
             return box;
     }
     return nullptr;
-}
-
-// The window as the X server shows it (ImageMagick's import).
-void SaveScreenshot(wxWindow* window, const std::string& name) {
-    std::filesystem::create_directories(OSTREL_SCREENSHOT_DIR);
-    const wxRect rect = window->GetScreenRect();
-    const std::string command = "import -window root -crop " + std::to_string(rect.width) + "x" +
-                                std::to_string(rect.height) + "+" + std::to_string(rect.x) + "+" +
-                                std::to_string(rect.y) + " " + OSTREL_SCREENSHOT_DIR + "/" + name +
-                                ".png";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
 // One user action on the open box.

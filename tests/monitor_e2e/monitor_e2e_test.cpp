@@ -15,24 +15,9 @@
 #include "monitor/monitor_list_dlg_ui.h"
 #include "tests/engine_e2e/sim_fixture.h"
 #include "tests/gui_environment.h"
+#include "tests/gui_wait.h"
 
 namespace {
-
-void Pump(int ms) {
-    wxStopWatch watch;
-    do {
-        wxTheApp->ProcessPendingEvents();
-        wxTheApp->Yield(true);
-        wxMilliSleep(5);
-    } while (watch.Time() < ms);
-}
-
-bool PumpUntil(const std::function<bool()>& done) {
-    wxStopWatch watch;
-    while (!done() && watch.Time() < 3000)
-        Pump(10);
-    return done();
-}
 
 void ClickAt(wxPoint point) {
     wxUIActionSimulator sim;

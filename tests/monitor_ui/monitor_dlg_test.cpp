@@ -21,38 +21,13 @@
 #include "monitor/monitor_list_dlg_ui.h"
 #include "monitor/settings_monitor_list_ui.h"
 #include "tests/gui_environment.h"
+#include "tests/gui_screenshot.h"
+#include "tests/gui_wait.h"
 
 namespace {
 
 const uint8_t kIP[4] = {198, 51, 100, 2};
 const uint8_t kMAC[6] = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
-
-void Pump(int ms) {
-    wxStopWatch watch;
-    while (watch.Time() < ms) {
-        wxTheApp->ProcessPendingEvents();
-        wxTheApp->Yield(true);
-        wxMilliSleep(5);
-    }
-}
-
-// Pumps until the condition holds (at most 3 s).
-bool PumpUntil(const std::function<bool()>& done) {
-    wxStopWatch watch;
-    while (!done() && watch.Time() < 3000)
-        Pump(10);
-    return done();
-}
-
-void SaveScreenshot(wxWindow* window, const std::string& name) {
-    std::filesystem::create_directories(OSTREL_SCREENSHOT_DIR);
-    const wxRect rect = window->GetScreenRect();
-    const std::string command = "import -window root -crop " + std::to_string(rect.width) + "x" +
-                                std::to_string(rect.height) + "+" + std::to_string(rect.x) + "+" +
-                                std::to_string(rect.y) + " " + OSTREL_SCREENSHOT_DIR + "/" + name +
-                                ".png";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-}
 
 void ClickAt(wxPoint point, bool bControl = false) {
     wxUIActionSimulator sim;

@@ -6,7 +6,6 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/filename.h>
 #include <wx/listctrl.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
@@ -19,30 +18,9 @@
 #include <vector>
 
 #include "core/logging.h"
+#include "tests/gui_screenshot.h"
+#include "tests/gui_wait.h"
 #include "ui/settings_sheet_ui.h"
-
-// Dispatches events for ms milliseconds, painting as it goes.
-inline void Pump(int ms) {
-    wxStopWatch watch;
-    do {
-        wxTheApp->ProcessPendingEvents();
-        wxTheApp->Yield(true);
-        wxMilliSleep(2);
-    } while (watch.Time() < ms);
-}
-
-// Pumps until the condition holds, at most ms; true when it held.
-template <typename Condition>
-bool PumpUntil(Condition condition, int ms = 3000) {
-    wxStopWatch watch;
-    while (!condition()) {
-        if (watch.Time() > ms) {
-            return false;
-        }
-        Pump(5);
-    }
-    return true;
-}
 
 inline CSettingsSheet* FindSheet() {
     for (wxWindow* w : wxTopLevelWindows) {
@@ -105,19 +83,6 @@ inline void PressKey(int key) {
     wxUIActionSimulator sim;
     sim.Char(key);
     Pump(80);
-}
-
-// Saves what the window shows under build/screenshots/ (the toolkit's screen DC
-// reads nothing under GTK 3, so the X server's root window is read).
-inline void SaveScreenshot(wxWindow* window, const std::string& name) {
-    Pump(200);
-    wxRect rect = window->GetScreenRect();
-    wxFileName::Mkdir(OSTREL_SCREENSHOT_DIR, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-    std::string command = "import -window root -crop " + std::to_string(rect.width) + "x" +
-                          std::to_string(rect.height) + "+" + std::to_string(rect.x) + "+" +
-                          std::to_string(rect.y) + " +repage '" + OSTREL_SCREENSHOT_DIR + "/" +
-                          name + ".png'";
-    EXPECT_EQ(system(command.c_str()), 0) << command;
 }
 
 // Opens the sheet and runs body once it is up; body must close it.

@@ -115,15 +115,19 @@ TEST_F(SettingsSheetGui, TreeOrderAndStartPages) {
             EXPECT_EQ(ShownLabel(sheet), label) << iStart;
             EXPECT_EQ(sheet->GetTitle(), "Preferences");
             if (iStart == 7) {
+                Pump(200);
                 SaveScreenshot(sheet, "settings_network");
             }
             if (iStart == 0) {
+                Pump(200);
                 SaveScreenshot(sheet, "settings_general");
             }
             if (iStart == 4) {
+                Pump(200);
                 SaveScreenshot(sheet, "settings_property_types");
             }
             if (iStart == 3) {
+                Pump(200);
                 SaveScreenshot(sheet, "settings_auto_update");
             }
             PressKey(WXK_ESCAPE);
@@ -434,6 +438,7 @@ TEST_F(SettingsSheetGui, NetworkPageRowsAndChoices) {
                            "Alpha] Name=[rpcap://eth-a]"),
                   std::string::npos)
             << log;
+        Pump(200);
         SaveScreenshot(sheet, "settings_network_rows");
         for (const Choice& choice : choices) {
             boxes.clear();
@@ -507,6 +512,7 @@ TEST_F(MSTPPageGui, PortsBaudAndHeldPort) {
         EXPECT_EQ(ports[4], "COM3");
         EXPECT_EQ(selection, 3);
         EXPECT_EQ(Shown<wxComboBox>(sheet, 1102)->GetStringSelection(), "38400");
+        Pump(200);
         SaveScreenshot(sheet, "settings_mstp");
         ClickOK(sheet);
     });
