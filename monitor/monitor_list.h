@@ -52,7 +52,8 @@ public:
     bool RemoveRow(int iRow);
 
     // Saves the columns and points as a points-list file; false when nothing
-    // could be written whole (the old file is then unchanged).
+    // could be written whole (the old file is then unchanged). A link at the
+    // path stays and the file it names is replaced; a read-only file is not.
     bool SaveMonitorList(const std::string& sPath) const;
     // Replaces the table with the file's columns and points; false, with the
     // table unchanged, when the file cannot be read down to its points. A file
