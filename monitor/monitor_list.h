@@ -71,9 +71,6 @@ public:
     // Called by RefreshView and after every change of rows or columns.
     void SetViewRefresh(std::function<void()> fnRefresh) { m_fnRefresh = std::move(fnRefresh); }
 
-    // The text of column 0 for a network type; empty for other types.
-    static std::string NetworkTypeName(NetworkType iNetworkType);
-
     CBACnetDeviceList m_PointList;
     std::vector<uint8_t> m_PropertyIDs;
 
