@@ -26,10 +26,6 @@ CMonitorList::CMonitorList(CInvokeTable* pInvokeTable) {
     ResetColumns();
 }
 
-std::string CMonitorList::NetworkTypeName(NetworkType iNetworkType) {
-    return GetNetworkTypeName(iNetworkType);
-}
-
 std::string CMonitorList::RowKey(const std::string& a, const std::string& b, const std::string& c,
                                  const std::string& d) {
     // The texts hold no tab: names from the string table and decimal numbers.
@@ -124,7 +120,7 @@ bool CMonitorList::AddPoint(int32_t iDeviceID, uint16_t iNetwork, NetworkType iN
     if (pElement == nullptr) {
         return false;
     }
-    Row row{NetworkTypeName(pDevice->iNetworkType), std::to_string(pDevice->iDeviceID),
+    Row row{GetNetworkTypeName(pDevice->iNetworkType), std::to_string(pDevice->iDeviceID),
             GetObjectTypeName(pElement->iObjectType), std::to_string(pElement->iInstanceNumber)};
     if (!m_Keys.insert(RowKey(row[0], row[1], row[2], row[3])).second) {
         return true;  // already shown
@@ -139,7 +135,7 @@ int CMonitorList::FindRow(const CBACnetDevice* pDevice, const CBACnetElement* pE
     if (pDevice == nullptr || pElement == nullptr) {
         return -1;
     }
-    const std::string sNetwork = NetworkTypeName(pDevice->iNetworkType);
+    const std::string sNetwork = GetNetworkTypeName(pDevice->iNetworkType);
     const std::string sDevice = std::to_string(pDevice->iDeviceID);
     const std::string sType = GetObjectTypeName(pElement->iObjectType);
     const std::string sInstance = std::to_string(pElement->iInstanceNumber);

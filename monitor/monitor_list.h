@@ -52,7 +52,8 @@ public:
     bool RemoveRow(int iRow);
 
     // Saves the columns and points as a points-list file; false when nothing
-    // could be written whole (the old file is then unchanged).
+    // could be written whole (the old file is then unchanged). A link at the
+    // path stays and the file it names is replaced; a read-only file is not.
     bool SaveMonitorList(const std::string& sPath) const;
     // Replaces the table with the file's columns and points; false, with the
     // table unchanged, when the file cannot be read down to its points. A file
@@ -69,9 +70,6 @@ public:
 
     // Called by RefreshView and after every change of rows or columns.
     void SetViewRefresh(std::function<void()> fnRefresh) { m_fnRefresh = std::move(fnRefresh); }
-
-    // The text of column 0 for a network type; empty for other types.
-    static std::string NetworkTypeName(NetworkType iNetworkType);
 
     CBACnetDeviceList m_PointList;
     std::vector<uint8_t> m_PropertyIDs;

@@ -3,19 +3,16 @@
 // table only once the file has its "properties" and "object" elements.
 #include "monitor/points_list_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <tinyxml.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
+#include "core/file_replace.h"
 #include "core/logging.h"
 #include "core/strings.h"
 #include "monitor/monitor_list.h"
@@ -172,32 +169,6 @@ void ReadPoint(CMonitorList& table, const TiXmlElement& point, const AttributeNa
     }
 }
 
-// The whole file when it is a regular file within the size bound. O_NONBLOCK:
-// opening a FIFO must not wait for a writer.
-bool ReadBoundedFile(const std::string& sPath, std::string& sText) {
-    const int fd = open(sPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    bool bOK = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-               static_cast<uint64_t>(st.st_size) <= kPointsListMaxBytes;
-    if (bOK) {
-        sText.assign(static_cast<size_t>(st.st_size), '\0');
-        size_t iRead = 0;
-        while (iRead < sText.size()) {
-            const ssize_t n = read(fd, sText.data() + iRead, sText.size() - iRead);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;  // the file shrank meanwhile: take what is there
-            iRead += static_cast<size_t>(n);
-        }
-        sText.resize(iRead);
-    }
-    close(fd);
-    return bOK;
-}
-
 void ShowLoadError(const TiXmlDocument& doc, bool bQuiet) {
     if (!bQuiet) {
         MessageAndLog("Error could not load the monitoring list\nError #%d: %s\nRow #%d, Col: %d",
@@ -297,19 +268,6 @@ std::string PointsListText(const CMonitorList& table) {
     }
     s += "\t</object>\n</object_list>\n";
     return s;
-}
-
-bool WriteAll(int fd, const std::string& sText) {
-    size_t iDone = 0;
-    while (iDone < sText.size()) {
-        const ssize_t n = write(fd, sText.data() + iDone, sText.size() - iDone);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        iDone += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -447,21 +405,8 @@ bool CMonitorList::SaveMonitorList(const std::string& sPath) const {
     if (sPath.empty()) {
         return false;
     }
-    // A new file replaces the old one only when written whole.
-    const std::string sText = PointsListText(*this);
-    const std::string sTemp = sPath + ".tmp";
-    const int fd = open(sTemp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        return false;
-    }
-    bool bOK = WriteAll(fd, sText);
-    bOK = fsync(fd) == 0 && bOK;
-    bOK = close(fd) == 0 && bOK;
-    bOK = bOK && rename(sTemp.c_str(), sPath.c_str()) == 0;
-    if (!bOK) {
-        unlink(sTemp.c_str());
-    }
-    return bOK;
+    std::string sReason;
+    return ReplaceFileContents(sPath, PointsListText(*this), &sReason);
 }
 
 bool CMonitorList::LoadMonitorList(const std::string& sPath, bool bQuiet) {
@@ -469,7 +414,9 @@ bool CMonitorList::LoadMonitorList(const std::string& sPath, bool bQuiet) {
         return false;
     }
     std::string sText;
-    if (!ReadBoundedFile(sPath, sText)) {
+    std::string sReason;
+    bool bMissing = false;
+    if (!ReadRegularFile(sPath, kPointsListMaxBytes, &sText, &sReason, &bMissing)) {
         ShowUnreadable(bQuiet);
         return false;
     }

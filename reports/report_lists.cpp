@@ -114,7 +114,7 @@ bool WriteStaticDeviceList(const std::string& sFile, const CBACnetDeviceList* pL
         if (devices.empty()) {
             continue;
         }
-        file.Printf("<li><h3>%s</h3>\n", NetworkTypeText(iType).c_str());
+        file.Printf("<li><h3>%s</h3>\n", GetNetworkTypeName(iType).c_str());
         file.Printf("<ul>\n");
         for (const CBACnetDevice* pDevice : devices) {
             file.Printf("<li>%s %d%s</li>\n", S(kStringDevice).c_str(), pDevice->iDeviceID,
@@ -142,7 +142,7 @@ bool WriteStaticPointsList(const std::string& sFile, const CBACnetDeviceList* pL
         if (devices.empty()) {
             continue;
         }
-        file.Printf("<li><h3>%s</h3>\n", NetworkTypeText(iType).c_str());
+        file.Printf("<li><h3>%s</h3>\n", GetNetworkTypeName(iType).c_str());
         file.Printf("<ul>\n");
         for (const CBACnetDevice* pDevice : devices) {
             file.Printf("<li>%s %d%s\n", S(kStringDevice).c_str(), pDevice->iDeviceID,

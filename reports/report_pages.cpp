@@ -51,19 +51,6 @@ std::string NameSuffix(const CBACnetDevice& device) {
     return device.sDeviceName.empty() ? std::string() : " - " + EscapeHtml(device.sDeviceName);
 }
 
-std::string NetworkTypeText(NetworkType iNetworkType) {
-    switch (iNetworkType) {
-        case NetworkType::kIP:
-            return S(103);
-        case NetworkType::kEthernet:
-            return S(104);
-        case NetworkType::kMSTP:
-            return S(105);
-        default:
-            return "";
-    }
-}
-
 bool HasRefusedMultiple(const CBACnetDevice& device) {
     return device.bServicesSupported[BACNET_SERVICES_SUPPORTED_READPROPERTYMULTIPLE] == 0;
 }
@@ -117,7 +104,7 @@ bool WriteTreePage(const std::string& sFile, const CBACnetDeviceList* pList, boo
         if (devices.empty()) {
             continue;
         }
-        file.Printf("<li %s>%s<ul>\n", A, NetworkTypeText(iType).c_str());
+        file.Printf("<li %s>%s<ul>\n", A, GetNetworkTypeName(iType).c_str());
         for (const CBACnetDevice* pDevice : devices) {
             const CBACnetDevice& d = *pDevice;
             WriteUpdateComment(file, d.tLastUpdate);
@@ -132,7 +119,7 @@ bool WriteTreePage(const std::string& sFile, const CBACnetDeviceList* pList, boo
             file.Printf("<li><div class='parameter2'><b>%s:</b><i>%d</i></div></li>\n",
                         S(106).c_str(), d.iNetwork);
             file.Printf("<li><div class='parameter2'><b>%s:</b><i>%s</i></div></li>\n",
-                        S(108).c_str(), NetworkTypeText(d.iNetworkType).c_str());
+                        S(108).c_str(), GetNetworkTypeName(d.iNetworkType).c_str());
             const uint8_t* m = d.cMACAddress;
             file.Printf(
                 "<li><div class='parameter2'><b>%s:</b><i>%02x:%02x:%02x:%02x:%02x:%02x</i></div>"
@@ -197,7 +184,7 @@ bool WriteDeviceListPage(const std::string& sFile, const CBACnetDeviceList* pLis
         if (devices.empty()) {
             continue;
         }
-        file.Printf("<li>%s<ul>\n", NetworkTypeText(iType).c_str());
+        file.Printf("<li>%s<ul>\n", GetNetworkTypeName(iType).c_str());
         for (const CBACnetDevice* pDevice : devices) {
             WriteUpdateComment(file, pDevice->tLastUpdate);
             file.Printf("<li><a href='device_id%d.htm'>%s %d%s</a></li>\n", pDevice->iDeviceID,
@@ -238,7 +225,7 @@ bool WriteDevicePage(const std::string& sFile, const CBACnetDevice* pDevice) {
     }
     file.Printf("<div class=\"parameter\"><b>%s:</b><i>%d</i></div>\n", S(106).c_str(), d.iNetwork);
     file.Printf("<div class=\"parameter\"><b>%s:</b><i>%s</i></div>\n", S(108).c_str(),
-                NetworkTypeText(d.iNetworkType).c_str());
+                GetNetworkTypeName(d.iNetworkType).c_str());
     const uint8_t* m = d.cMACAddress;
     if (d.iNetworkType == NetworkType::kEthernet) {
         file.Printf(

@@ -12,8 +12,6 @@ std::vector<const CBACnetDevice*> DevicesOfType(const CBACnetDeviceList& list,
                                                 NetworkType iNetworkType);
 // " - <name>" (escaped) when the device has a name, else "".
 std::string NameSuffix(const CBACnetDevice& device);
-// The data link's heading: "BACnet IP", "BACnet Ethernet ", "BACnet MSTP"; "" for others.
-std::string NetworkTypeText(NetworkType iNetworkType);
 // True when the device has refused ReadPropertyMultiple (its note is shown).
 bool HasRefusedMultiple(const CBACnetDevice& device);
 

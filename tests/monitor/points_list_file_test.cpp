@@ -311,7 +311,9 @@ TEST(PointsListFile, FailedSaveKeepsTheOldFile) {
     signal(SIGXFSZ, previousHandler);
     EXPECT_FALSE(bSaved);
     EXPECT_EQ(ReadFile("points.xml"), "old contents\n");
-    EXPECT_FALSE(std::filesystem::exists("points.xml.tmp"));
+    // No temporary file is left beside it.
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        EXPECT_NE(entry.path().filename().string().rfind("points.xml.", 0), 0u) << entry.path();
     // A file that cannot be created, and no path at all.
     EXPECT_FALSE(table.SaveMonitorList("no/such/folder/points.xml"));
     EXPECT_FALSE(table.SaveMonitorList(""));
