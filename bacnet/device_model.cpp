@@ -180,15 +180,14 @@ CBACnetDevice* CBACnetDeviceList::RecordDevice(int32_t iDeviceID, uint16_t iNetw
                                                NetworkType iNetworkType, const uint8_t* pIP,
                                                const uint8_t* pMAC, const uint8_t* pSADR,
                                                uint8_t cSADRLength) {
-    CBACnetDevice* pDevice = nullptr;
+    // AddDevice touches the device it finds or adds.
     switch (iNetworkType) {
         case NetworkType::kIP:
             if (pIP == nullptr) {
                 WriteDebugLog("%s", LoadResString(217).c_str());
                 return nullptr;
             }
-            pDevice = AddDevice(iDeviceID, iNetwork, iNetworkType, pIP, pMAC, pSADR, cSADRLength);
-            break;
+            return AddDevice(iDeviceID, iNetwork, iNetworkType, pIP, pMAC, pSADR, cSADRLength);
         case NetworkType::kEthernet:
         case NetworkType::kMSTP:
             if (pMAC == nullptr) {
@@ -196,17 +195,10 @@ CBACnetDevice* CBACnetDeviceList::RecordDevice(int32_t iDeviceID, uint16_t iNetw
                     "%s", LoadResString(iNetworkType == NetworkType::kMSTP ? 219 : 218).c_str());
                 return nullptr;
             }
-            pDevice =
-                AddDevice(iDeviceID, iNetwork, iNetworkType, nullptr, pMAC, pSADR, cSADRLength);
-            break;
-        default:
-            WriteDebugLog("Programing bug #1560");
-            return nullptr;
+            return AddDevice(iDeviceID, iNetwork, iNetworkType, nullptr, pMAC, pSADR, cSADRLength);
     }
-    if (pDevice != nullptr) {
-        pDevice->Touch();
-    }
-    return pDevice;
+    WriteDebugLog("Programing bug #1560");
+    return nullptr;
 }
 
 bool IsElementType(int32_t iObjectType) {

@@ -6,6 +6,7 @@
 
 #include "bacnet/engine.h"
 #include "core/options.h"
+#include "core/stopwatch.h"
 
 CBACnetEngine::CBusyScope::CBusyScope(CBACnetEngine& engine) : m_Engine(engine) {
     m_Engine.m_iBusyDepth++;
@@ -53,7 +54,5 @@ void CBACnetEngine::SleepMs(int iMilliseconds) {
 }
 
 int64_t CBACnetEngine::ReadClockNs() const {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    return SteadyClockNs();
 }

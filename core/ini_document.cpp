@@ -261,13 +261,9 @@ int CIniDocument::FindEntry(int sectionIndex, std::string_view entry) const {
 }
 
 const std::string* CIniDocument::FindValue(std::string_view section, std::string_view entry) const {
-    int sectionIndex = FindName(m_sectionNames, m_sectionIndex, section);
-    if (sectionIndex < 0) {
-        return nullptr;
-    }
-    const IniSection& target = m_sections[sectionIndex];
-    int entryIndex = FindName(target.names, target.index, entry);
-    return entryIndex < 0 ? nullptr : &target.values[entryIndex];
+    int sectionIndex = FindSection(section);
+    int entryIndex = FindEntry(sectionIndex, entry);
+    return entryIndex < 0 ? nullptr : &m_sections[sectionIndex].values[entryIndex];
 }
 
 const IniSection* CIniDocument::GetSection(std::string_view section) const {

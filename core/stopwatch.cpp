@@ -13,19 +13,16 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kCalibrationLaps = 7;
 
-int64_t ReadSteadyClock() {
+}  // namespace
+
+int64_t SteadyClockNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
         .count();
 }
 
-}  // namespace
-
-CStopwatch::CStopwatch() : CStopwatch(ReadSteadyClock) {}
+CStopwatch::CStopwatch() : CStopwatch(SteadyClockNs) {}
 
 CStopwatch::CStopwatch(StopwatchCounter counter) : m_Counter(std::move(counter)) {
-    m_fFrequency = 0;
-    m_fLapTicks = 0;
-    m_fCalibration = 0;
     m_fFrequency = 1e9f;
     // The calibration is zero or a few negative ticks: the gap between a lap's
     // end reading and the restart reading after it, which GetElapsedSeconds

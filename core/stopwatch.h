@@ -7,6 +7,9 @@
 // A monotonic counter in nanoseconds.
 using StopwatchCounter = std::function<int64_t()>;
 
+// The system's monotonic clock in nanoseconds.
+int64_t SteadyClockNs();
+
 class CStopwatch {
 public:
     // On the system's monotonic clock.

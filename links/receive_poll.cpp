@@ -100,7 +100,7 @@ int COstrelEngine::ReadCapture(bool bIP, bool bEthernet) {
         }
         if (ProcessCapturedFrame(pFrame, iCaptured, iWire, bIP, bEthernet, iPort)) {
             iCount++;
-        } else if (bEthernet && !(bIP && IsIPv4Frame(cFrame, iCaptured))) {
+        } else if (bEthernet && !(bIP && IsIPv4Frame(pFrame, iCaptured))) {
             // Dropped by the Ethernet filter: on to the next frame without yielding.
             continue;
         }

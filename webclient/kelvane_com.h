@@ -90,7 +90,8 @@ public:
 
     // What a reply of the service means: the version check's 0 (current), 1
     // (newer version) or -1 (failed or no known word); the feedback's 1 (sent)
-    // or -1. Pure functions of the reply text.
+    // or -1. Functions of the reply text alone; each logs the meaning as the
+    // request does, with an empty body.
     static int ClassifyVersionReply(const std::string& csReply);
     static int ClassifyFeedbackReply(const std::string& csReply);
 
