@@ -3,32 +3,18 @@
 #include <wx/bitmap.h>
 #include <wx/button.h>
 #include <wx/generic/statbmpg.h>
-#include <wx/image.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "core/strings.h"
-#include "res/bitmaps.h"
 #include "ui/about_box.h"
 #include "ui/url_link_button_ui.h"
+#include "ui/wx_text_ui.h"
 #include "webclient/kelvane_com.h"
 
 namespace {
-
-wxString FromOctets(const std::string& csText) {
-    return wxString(csText.c_str(), wxConvISO8859_1, csText.size());
-}
-
-// The logo, bitmap 135.
-wxBitmap LoadLogo() {
-    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) {
-        wxImage::AddHandler(new wxPNGHandler);
-    }
-    EmbeddedImage image = GetBitmapResource(135);
-    return image.pData ? wxBitmap::NewFromPNGData(image.pData, image.iSize) : wxNullBitmap;
-}
 
 // The host part of "scheme://host/" for the link's caption.
 std::string HostName(const std::string& csUrl) {
@@ -47,12 +33,12 @@ CAboutDlg::CAboutDlg(wxWindow* pParent)
 
     auto* pHead = new wxBoxSizer(wxHORIZONTAL);
     // The generic bitmap is a window of its own, so it gets mouse clicks.
-    auto* pLogo = new wxGenericStaticBitmap(this, IDC_LOGO, LoadLogo());
+    auto* pLogo = new wxGenericStaticBitmap(this, IDC_LOGO, LoadBitmapResource(135));
     pLogo->SetBackgroundColour(wxColour(0x1E, 0x44, 0x78));
     pLogo->SetCursor(wxCursor(wxCURSOR_HAND));
     pLogo->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) { OnWebLink(); });
     pHead->Add(pLogo, 0, wxALL, 8);
-    m_WebLink = new URLLinkButton(this, IDC_WEB_LINK, FromOctets(HostName(CKelvaneCom::GetHost())));
+    m_WebLink = new URLLinkButton(this, IDC_WEB_LINK, Latin1ToWx(HostName(CKelvaneCom::GetHost())));
     pHead->Add(m_WebLink, 0, wxALIGN_CENTER_VERTICAL | wxALL, 8);
     pTop->Add(pHead, 0, wxEXPAND);
 
@@ -76,7 +62,7 @@ CAboutDlg::CAboutDlg(wxWindow* pParent)
     pTop->Add(pCommentBox, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
 
     auto* pButtons = new wxBoxSizer(wxHORIZONTAL);
-    m_btnSend = new wxButton(this, IDC_SEND, FromOctets(LoadResString(208)));
+    m_btnSend = new wxButton(this, IDC_SEND, Latin1ToWx(LoadResString(208)));
     auto* pExit = new wxButton(this, IDC_EXIT, "Exit");
     pButtons->AddStretchSpacer();
     pButtons->Add(m_btnSend, 0, wxRIGHT, 8);
@@ -106,7 +92,7 @@ void CAboutDlg::OnSendFeedback() {
     SendFeedbackFromAboutBox(
         m_csProductName, m_csVersion, m_csCompileDate, std::string(utf8.data(), utf8.length()),
         csComment.length(),
-        [this](const std::string& csCaption) { m_btnSend->SetLabel(FromOctets(csCaption)); });
+        [this](const std::string& csCaption) { m_btnSend->SetLabel(Latin1ToWx(csCaption)); });
 }
 
 void FillAboutBox(CAboutDlg& dialog) {
@@ -114,7 +100,7 @@ void FillAboutBox(CAboutDlg& dialog) {
     dialog.m_csProductName = ProductName();
     dialog.m_csVersion = ProductVersion();
     dialog.m_csCompileDate = CompileDateText();
-    dialog.m_pVersionInfo->ChangeValue(FromOctets(VersionInfoText()));
+    dialog.m_pVersionInfo->ChangeValue(Latin1ToWx(VersionInfoText()));
 }
 
 void RunAboutBox(wxWindow* pParent) {

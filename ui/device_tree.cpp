@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr unsigned kTextEthernet = 104;
-constexpr unsigned kTextMSTP = 105;
 constexpr unsigned kTextNetwork = 106;
 constexpr unsigned kTextDevice = 107;
 constexpr unsigned kTextNetworkType = 108;
@@ -340,13 +338,13 @@ CBACnetDevice* CDeviceTree::GetSelectedDevice() const {
     long lInstance = ReadNumberWithout(m_Tree.GetItemText(item), LoadResString(kTextDevice));
     long lNetwork = ReadNumberWithout(m_Tree.GetItemText(network), LoadResString(kTextNetwork));
     std::string sRoot = m_Tree.GetItemText(root);
-    auto same = [&sRoot](unsigned id) {
-        return strcasecmp(sRoot.c_str(), LoadResString(id).c_str()) == 0;
+    auto same = [&sRoot](NetworkType type) {
+        return strcasecmp(sRoot.c_str(), NetworkTypeCaption(type).c_str()) == 0;
     };
     NetworkType iType = NetworkType::kIP;
-    if (same(kTextEthernet)) {
+    if (same(NetworkType::kEthernet)) {
         iType = NetworkType::kEthernet;
-    } else if (same(kTextMSTP)) {
+    } else if (same(NetworkType::kMSTP)) {
         iType = NetworkType::kMSTP;
     }
     CBACnetDevice* pDevice = m_DeviceList.FindDevice(static_cast<int32_t>(lInstance),

@@ -13,19 +13,16 @@
 #include <algorithm>
 
 #include "core/options.h"
+#include "ui/wx_text_ui.h"
 
 namespace {
 
 constexpr char kCaption[] = "FYI Message";
 constexpr char kDoNotShowText[] = "Do not show this message box again";
 
-wxString FromLatin1(const std::string& text) {
-    return wxString(text.c_str(), wxConvISO8859_1);
-}
-
 // The text control shows line feeds; the messages carry CR LF.
 wxString MessageForDisplay(const std::string& text) {
-    wxString shown = FromLatin1(text);
+    wxString shown = Latin1ToWx(text);
     shown.Replace("\r\n", "\n");
     shown.Replace("\r", "\n");
     return shown;
@@ -119,7 +116,7 @@ void CLockingFYIMessageBox::OnInitDialog() {
     for (const auto& button : buttons) {
         button.pButton->Show(button.bShow);
         if (button.bShow)
-            button.pButton->SetLabel(FromLatin1(button.csCaption));
+            button.pButton->SetLabel(Latin1ToWx(button.csCaption));
     }
     m_pDoNotShow->SetValue(m_bDoNotShow != 0);
     m_pMessage->ChangeValue(MessageForDisplay(m_csMessage));

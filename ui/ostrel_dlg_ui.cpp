@@ -6,9 +6,7 @@
 #include <wx/evtloop.h>
 #include <wx/gauge.h>
 #include <wx/generic/statbmpg.h>
-#include <wx/image.h>
 #include <wx/menu.h>
-#include <wx/mstream.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/treectrl.h>
@@ -29,11 +27,12 @@
 #include "monitor/monitor_list_dlg_ui.h"
 #include "platform/shell_open.h"
 #include "platform/system_facts.h"
-#include "res/bitmaps.h"
+#include "ui/about_box.h"
 #include "ui/about_dlg_ui.h"
 #include "ui/fyi_box_ui.h"
 #include "ui/settings_sheet_ui.h"
 #include "ui/write_dlg_ui.h"
+#include "ui/wx_text_ui.h"
 #include "ui/wx_tree_view_ui.h"
 #include "webclient/kelvane_com.h"
 
@@ -48,24 +47,6 @@ constexpr int kSettingsPageNetwork = 7;
 constexpr int kRefreshProgressMs = 10000;
 constexpr int kUpdateProgressMs = 5000;
 constexpr const char* kInstallerPath = "files/resources/Installer_Ostrel.exe";
-
-// The product's version text: "1.03" with the letters g and U.
-std::string VersionText() {
-    char csVersion[16];
-    snprintf(csVersion, sizeof csVersion, "%s%c%c", "1.03", 0x67, 0x55);
-    return csVersion;
-}
-
-wxBitmap LoadBitmapResource(int iBitmapID) {
-    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) {
-        wxImage::AddHandler(new wxPNGHandler);
-    }
-    EmbeddedImage image = GetBitmapResource(iBitmapID);
-    if (image.pData == nullptr) {
-        return wxNullBitmap;
-    }
-    return wxBitmap::NewFromPNGData(image.pData, image.iSize);
-}
 
 }  // namespace
 
@@ -428,7 +409,7 @@ void COstrelDlg::OnAutomaticUpdateCheck() {
     if (!g_Options.bAutoUpdate) {
         return;
     }
-    const std::string sVersion = VersionText();
+    const std::string sVersion = ProductVersion();
     StartProgressBar(kUpdateProgressMs);
     int iResult = CKelvaneCom::CheckVersion(LoadResString(kProductText), sVersion, "");
     StopProgressBar();
@@ -567,7 +548,7 @@ void COstrelDlg::OnRefresh() {
 }
 
 void COstrelDlg::OnUpdates() {
-    const std::string sVersion = VersionText();
+    const std::string sVersion = ProductVersion();
     StartProgressBar(kUpdateProgressMs);
     int iResult = CKelvaneCom::CheckVersion(LoadResString(kProductText), sVersion, "");
     StopProgressBar();
@@ -586,7 +567,7 @@ void COstrelDlg::OnUpdates() {
 }
 
 void COstrelDlg::OnLogoClicked() {
-    CKelvaneCom::Referral(LoadResString(kProductText), VersionText());
+    CKelvaneCom::Referral(LoadResString(kProductText), ProductVersion());
 }
 
 void COstrelDlg::OnNetwork() {

@@ -15,18 +15,9 @@
 #include "core/logging.h"
 #include "core/strings.h"
 #include "ui/write_priorities.h"
+#include "ui/wx_text_ui.h"
 
 namespace {
-
-// Texts of the system (string table, device data) are Latin-1 octets.
-wxString FromLatin1(const std::string& csText) {
-    return wxString(csText.c_str(), wxConvISO8859_1);
-}
-
-std::string ToLatin1(const wxString& csText) {
-    const wxCharBuffer buffer = csText.mb_str(wxConvISO8859_1);
-    return buffer.data() != nullptr ? std::string(buffer.data()) : std::string();
-}
 
 wxCheckBox* AddTick(wxWindow* pParent, wxSizer* pSizer, int iID, const char* csLabel) {
     auto* pTick = new wxCheckBox(pParent, iID, csLabel);
@@ -43,7 +34,7 @@ wxTextCtrl* AddEdit(wxWindow* pParent, wxFlexGridSizer* pGrid, int iID, const ch
 }
 
 std::string RowText(wxListCtrl* pList, long iRow, int iColumn) {
-    return ToLatin1(pList->GetItemText(iRow, iColumn));
+    return WxToLatin1(pList->GetItemText(iRow, iColumn));
 }
 
 }  // namespace
@@ -75,7 +66,8 @@ bool CSettingsPageBase::Exchange() {
 bool CSettingsPageBase::ReadNumber(wxTextCtrl* pEdit, bool bUnsigned, int64_t iMin, int64_t iMax,
                                    int64_t& iValue) {
     std::string csError;
-    if (ReadSettingsInteger(ToLatin1(pEdit->GetValue()), bUnsigned, iMin, iMax, iValue, csError)) {
+    if (ReadSettingsInteger(WxToLatin1(pEdit->GetValue()), bUnsigned, iMin, iMax, iValue,
+                            csError)) {
         return true;
     }
     Refuse(pEdit, csError);
@@ -168,7 +160,7 @@ void CSettingsPages_GeneralSettings::OnInitPage() {
     }
     m_pIndexMethod->SetValue(m_Values.iObjectIndexMethod != 0);
     for (int i = 0; i < kWritePriorityCount; ++i) {
-        m_pPriority->Append(FromLatin1(WritePriorityText(i)));
+        m_pPriority->Append(Latin1ToWx(WritePriorityText(i)));
     }
     // A stored priority outside 1-16 selects no entry.
     if (m_Values.iWritePriority >= 1 && m_Values.iWritePriority <= kWritePriorityCount) {
@@ -280,12 +272,12 @@ CSettingsPages_General_PropertyTypes::CSettingsPages_General_PropertyTypes(
 void CSettingsPages_General_PropertyTypes::OnInitPage() {
     m_bItemChangeOn = false;
     m_pList->EnableCheckBoxes();
-    m_pList->AppendColumn(FromLatin1(LoadResString(382)), wxLIST_FORMAT_LEFT, 70);
-    m_pList->AppendColumn(FromLatin1(LoadResString(383)), wxLIST_FORMAT_LEFT, 240);
+    m_pList->AppendColumn(Latin1ToWx(LoadResString(382)), wxLIST_FORMAT_LEFT, 70);
+    m_pList->AppendColumn(Latin1ToWx(LoadResString(383)), wxLIST_FORMAT_LEFT, 240);
     const std::vector<int>& ids = PropertyTypeRowIDs();
     for (size_t i = 0; i < ids.size(); ++i) {
         long iRow = m_pList->InsertItem(static_cast<long>(i), wxString::Format("%03d", ids[i]));
-        m_pList->SetItem(iRow, 1, FromLatin1(LoadResString(384 + static_cast<unsigned>(i))));
+        m_pList->SetItem(iRow, 1, Latin1ToWx(LoadResString(384 + static_cast<unsigned>(i))));
     }
     for (size_t i = 0; i < ids.size(); ++i) {
         if (g_Options.EnabledPropertyTypes[ids[i]]) {
@@ -379,10 +371,10 @@ CSettingsPages_Network::CSettingsPages_Network(wxWindow* pParent, NetworkValues&
 
 void CSettingsPages_Network::OnInitPage() {
     m_pTicks[0]->SetValue(m_Values.bShowOnStart);
-    m_pList->AppendColumn(FromLatin1(LoadResString(382)), wxLIST_FORMAT_LEFT, 30);
-    m_pList->AppendColumn(FromLatin1(LoadResString(220)), wxLIST_FORMAT_LEFT, 110);
-    m_pList->AppendColumn(FromLatin1(LoadResString(550)), wxLIST_FORMAT_LEFT, 400);
-    m_pList->AppendColumn(FromLatin1(LoadResString(551)), wxLIST_FORMAT_LEFT, 0);
+    m_pList->AppendColumn(Latin1ToWx(LoadResString(382)), wxLIST_FORMAT_LEFT, 30);
+    m_pList->AppendColumn(Latin1ToWx(LoadResString(220)), wxLIST_FORMAT_LEFT, 110);
+    m_pList->AppendColumn(Latin1ToWx(LoadResString(550)), wxLIST_FORMAT_LEFT, 400);
+    m_pList->AppendColumn(Latin1ToWx(LoadResString(551)), wxLIST_FORMAT_LEFT, 0);
     m_pTicks[1]->SetValue(m_Values.iMSTP != 0);
     m_pTicks[2]->SetValue(m_Values.iEthernet != 0);
     m_pTicks[3]->SetValue(m_Values.iIP != 0);
@@ -409,14 +401,14 @@ void CSettingsPages_Network::FillAdapterList() {
     for (size_t n = 0; n < adapters.size(); ++n) {
         const CaptureAdapterInfo& adapter = adapters[n];
         m_pList->InsertItem(0, wxString::Format("%d", static_cast<int>(n)));
-        m_pList->SetItem(0, 1, FromLatin1(adapter.csIPAddress));
-        m_pList->SetItem(0, 2, FromLatin1(AdapterRowName(adapter.csDescription)));
-        m_pList->SetItem(0, 3, FromLatin1(adapter.csName));
+        m_pList->SetItem(0, 1, Latin1ToWx(adapter.csIPAddress));
+        m_pList->SetItem(0, 2, Latin1ToWx(AdapterRowName(adapter.csDescription)));
+        m_pList->SetItem(0, 3, Latin1ToWx(adapter.csName));
         WriteDebugLog("    %s=[%d] %s=[%s] %s=[%s] %s=[%s]", "ID", static_cast<int>(n),
                       "IP Address", adapter.csIPAddress.c_str(), "Description",
                       adapter.csDescription.c_str(), "Name", adapter.csName.c_str());
-        if (wxString(FromLatin1(adapter.csName))
-                .IsSameAs(FromLatin1(m_Values.csDeviceName), false)) {
+        if (wxString(Latin1ToWx(adapter.csName))
+                .IsSameAs(Latin1ToWx(m_Values.csDeviceName), false)) {
             m_pList->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                                   wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
         }
@@ -506,10 +498,10 @@ void CSettingsPages_Network_MSTP::FillPortList() {
 }
 
 void CSettingsPages_Network_MSTP::TakeValues() {
-    m_Values.csAddressText = ToLatin1(m_pAddress->GetValue());
+    m_Values.csAddressText = WxToLatin1(m_pAddress->GetValue());
     int iEntry = m_pPort->GetSelection();
     if (iEntry != wxNOT_FOUND) {
-        int iPort = PortOfEntry(ToLatin1(m_pPort->GetString(iEntry)));
+        int iPort = PortOfEntry(WxToLatin1(m_pPort->GetString(iEntry)));
         if (iPort >= 0) {
             m_Values.iPort = iPort;
         }
@@ -519,7 +511,7 @@ void CSettingsPages_Network_MSTP::TakeValues() {
 }
 
 bool CSettingsPages_Network_MSTP::DoExchange() {
-    m_Values.csAddressText = ToLatin1(m_pAddress->GetValue());
+    m_Values.csAddressText = WxToLatin1(m_pAddress->GetValue());
     std::string csError;
     if (!CheckStationText(m_Values.csAddressText, csError)) {
         Refuse(m_pAddress, csError);

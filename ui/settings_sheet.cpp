@@ -13,6 +13,7 @@
 #include "core/logging.h"
 #include "core/strings.h"
 #include "links/com_port.h"
+#include "ui/about_box.h"
 #include "webclient/kelvane_com.h"
 
 namespace {
@@ -285,9 +286,7 @@ void StorePropertyTypeTicks(const std::vector<PropertyTypeRow>& rows, COptions& 
             request.bShowOK = true;
             request.iCancelResult = 0;
             if (host.ShowFYIBox(request) > 0) {
-                char csVersion[16];
-                snprintf(csVersion, sizeof csVersion, "%s%c%c", "1.03", 'g', 'U');
-                CKelvaneCom::OpenHelp("Ostrel", csVersion, kPropertyTypeWarnMessage);
+                CKelvaneCom::OpenHelp(ProductName(), ProductVersion(), kPropertyTypeWarnMessage);
             }
         }
     }

@@ -9,20 +9,9 @@
 #include "core/logging.h"
 #include "core/strings.h"
 #include "ui/write_priorities.h"
+#include "ui/wx_text_ui.h"
 
-namespace {
-
-// Texts of the program and of devices are octets; show them as Latin-1.
-wxString FromOctets(const std::string& csText) {
-    return wxString(csText.c_str(), wxConvISO8859_1, csText.size());
-}
-
-std::string ToOctets(const wxString& csText) {
-    wxCharBuffer buffer = csText.mb_str(wxConvISO8859_1);
-    return buffer.data() ? std::string(buffer.data(), buffer.length()) : std::string();
-}
-
-}  // namespace
+namespace {}  // namespace
 
 CWriteDlg::CWriteDlg(wxWindow* pParent, WriteDialogValues& values)
     : wxDialog(pParent, wxID_ANY, "Write Value"), m_Values(values) {
@@ -38,7 +27,7 @@ CWriteDlg::CWriteDlg(wxWindow* pParent, WriteDialogValues& values)
     auto* pPriorityBox = new wxStaticBoxSizer(wxVERTICAL, this, "Priority");
     wxArrayString entries;
     for (int i = 0; i < kWritePriorityCount; ++i) {
-        entries.Add(FromOctets(WritePriorityText(i)));
+        entries.Add(Latin1ToWx(WritePriorityText(i)));
     }
     m_cbPriority =
         new wxComboBox(pPriorityBox->GetStaticBox(), IDC_PRIORITY, wxEmptyString, wxDefaultPosition,
@@ -72,8 +61,8 @@ CWriteDlg::CWriteDlg(wxWindow* pParent, WriteDialogValues& values)
 }
 
 bool CWriteDlg::TransferDataToWindow() {
-    m_pDescription->ChangeValue(FromOctets(m_Values.csDescription));
-    m_pValue->ChangeValue(FromOctets(m_Values.csValue));
+    m_pDescription->ChangeValue(Latin1ToWx(m_Values.csDescription));
+    m_pValue->ChangeValue(Latin1ToWx(m_Values.csValue));
     // A stored priority outside 1-16 preselects the default, so the priority
     // shown is the one sent.
     m_cbPriority->SetSelection(PreselectedWritePriority(static_cast<int>(m_Values.iPriority)) - 1);
@@ -83,7 +72,7 @@ bool CWriteDlg::TransferDataToWindow() {
 }
 
 bool CWriteDlg::TransferDataFromWindow() {
-    std::string csValue = ToOctets(m_pValue->GetValue());
+    std::string csValue = WxToLatin1(m_pValue->GetValue());
     float fValue = 0;
     if (!ParseWriteValue(csValue, &fValue)) {
         MessageAndLog(MB_OK, "%s", LoadResString(61715).c_str());

@@ -1,5 +1,7 @@
 #include "ui/wx_tree_view_ui.h"
 
+#include "ui/wx_text_ui.h"
+
 namespace {
 
 // Each item keeps its label as the octets it was given, so that label searches
@@ -62,15 +64,6 @@ void CWxTreeView::ForgetSubtree(const wxTreeItemId& item) {
     }
 }
 
-wxString CWxTreeView::ToWx(const std::string& sLatin1) {
-    return wxString(sLatin1.data(), wxConvISO8859_1, sLatin1.size());
-}
-
-std::string CWxTreeView::FromWx(const wxString& text) {
-    const wxCharBuffer octets = text.mb_str(wxConvISO8859_1);
-    return std::string(octets.data(), octets.length());
-}
-
 wxTreeItemId CWxTreeView::Id(TreeItem item) const {
     return item ? wxTreeItemId(item) : m_pTree->GetRootItem();
 }
@@ -118,12 +111,12 @@ std::string CWxTreeView::GetItemText(TreeItem item) const {
     if (const std::string* pLabel = PeekItemText(item)) {
         return *pLabel;
     }
-    return FromWx(m_pTree->GetItemText(wxTreeItemId(item)));
+    return WxToLatin1(m_pTree->GetItemText(wxTreeItemId(item)));
 }
 
 void CWxTreeView::SetItemText(TreeItem item, const std::string& sLabel) {
     if (item != nullptr) {
-        m_pTree->SetItemText(wxTreeItemId(item), ToWx(sLabel));
+        m_pTree->SetItemText(wxTreeItemId(item), Latin1ToWx(sLabel));
         if (auto* pData = static_cast<CLabelData*>(m_pTree->GetItemData(wxTreeItemId(item)))) {
             TreeItem parent = GetParentItem(item);
             Unindex(parent, item);
@@ -141,7 +134,7 @@ TreeItem CWxTreeView::InsertItem(TreeItem parent, const std::string& sLabel) {
     // Appending leaves the cookies of running walks valid.
     const uint64_t iNumber = m_iNextNumber++;
     wxTreeItemId item =
-        m_pTree->AppendItem(parentId, ToWx(sLabel), -1, -1, new CLabelData(sLabel, iNumber));
+        m_pTree->AppendItem(parentId, Latin1ToWx(sLabel), -1, -1, new CLabelData(sLabel, iNumber));
     if (!item.IsOk()) {
         return nullptr;
     }

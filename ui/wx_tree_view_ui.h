@@ -33,8 +33,6 @@ public:
     void Expand(TreeItem item) override;
     void SelectSetFirstVisible(TreeItem item) override;
 
-    static wxString ToWx(const std::string& sLatin1);
-    static std::string FromWx(const wxString& text);
     // The control's item of a handle (none: the hidden root).
     wxTreeItemId Id(TreeItem item) const;
 
