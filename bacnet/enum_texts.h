@@ -2,6 +2,7 @@
 // outside a table give its fallback text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -9,6 +10,12 @@
 
 // "BACnet IP", "BACnet Ethernet", "BACnet MSTP"; empty for another type.
 std::string GetNetworkTypeName(NetworkType type);
+// The standard property identifiers 0 to 168 but 8, 18, 80, 95 and 105, in the
+// order of their names in the string table (row k is named by string 384 + k):
+// the rows the property lists of the settings pages show.
+constexpr size_t kListedPropertyCount = 164;
+// The identifier of row k; 0 outside the list.
+uint8_t ListedPropertyID(size_t k);
 // "present_value"; "unknow type" for an identifier without a name.
 std::string GetPropertyName(uint8_t cPropertyID);
 // "Analog-input"; "Unknow type" for types without a name (18, negative, above 22).

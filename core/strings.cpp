@@ -32,3 +32,11 @@ std::string LoadResString(unsigned id) {
     }
     return slot;
 }
+
+std::string ProductName() {
+    return LoadResString(116);
+}
+
+std::string ProductVersion() {
+    return std::string("1.03") + 'g' + 'U';
+}

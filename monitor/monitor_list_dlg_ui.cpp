@@ -2,8 +2,6 @@
 
 #include <wx/bmpbuttn.h>
 #include <wx/filedlg.h>
-#include <wx/imagpng.h>
-#include <wx/mstream.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -12,7 +10,7 @@
 #include "core/logging.h"
 #include "core/strings.h"
 #include "monitor/settings_monitor_list_ui.h"
-#include "res/bitmaps.h"
+#include "ui/wx_text_ui.h"
 
 namespace {
 
@@ -29,23 +27,6 @@ constexpr unsigned kTextNothingSelected = 923;
 constexpr unsigned kTextNoDataNote = 1124;
 constexpr int kFixedColumnWidth = 75;
 constexpr int kPropertyColumnWidth = 100;
-
-// Model texts are single-byte Latin-1.
-wxString FromLatin1(const std::string& sText) {
-    return wxString(sText.c_str(), wxConvISO8859_1, sText.size());
-}
-
-wxBitmap LoadBitmap(unsigned id) {
-    const EmbeddedImage image = GetBitmapResource(static_cast<int>(id));
-    if (image.pData == nullptr) {
-        return wxNullBitmap;
-    }
-    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) {
-        wxImage::AddHandler(new wxPNGHandler);
-    }
-    wxMemoryInputStream stream(image.pData, image.iSize);
-    return wxBitmap(wxImage(stream, wxBITMAP_TYPE_PNG));
-}
 
 // The points-list file dialogs. GTK's dialogs have no default extension: the
 // name the user gives is used as it stands. Save asks nothing before it
@@ -79,7 +60,7 @@ CMonitorListCtrl::CMonitorListCtrl(wxWindow* pParent, wxWindowID id, const CMoni
       m_Model(model) {}
 
 wxString CMonitorListCtrl::OnGetItemText(long item, long column) const {
-    return FromLatin1(m_Model.CellText(static_cast<size_t>(item), static_cast<size_t>(column)));
+    return Latin1ToWx(m_Model.CellText(static_cast<size_t>(item), static_cast<size_t>(column)));
 }
 
 void CMonitorListDlg::SetFilePicker(FilePicker picker) {
@@ -100,7 +81,7 @@ CMonitorListDlg::CMonitorListDlg(wxWindow* pParent, CMonitorList& model)
     SetAffirmativeId(wxID_OK);
 
     m_List = new CMonitorListCtrl(this, kListID, m_Model);
-    auto* pNote = new wxStaticText(this, kNoteID, FromLatin1(LoadResString(kTextNoDataNote)));
+    auto* pNote = new wxStaticText(this, kNoteID, Latin1ToWx(LoadResString(kTextNoDataNote)));
 
     auto* pTop = new wxBoxSizer(wxVERTICAL);
     pTop->Add(pButtons, 0, wxALL, FromDIP(10));
@@ -134,7 +115,7 @@ CMonitorListDlg::CMonitorListDlg(wxWindow* pParent, CMonitorList& model)
 
 wxBitmapButton* CMonitorListDlg::AddButton(wxSizer* pSizer, int id, unsigned iBitmap,
                                            const wxString& sTip) {
-    auto* pButton = new wxBitmapButton(this, id, LoadBitmap(iBitmap), wxDefaultPosition,
+    auto* pButton = new wxBitmapButton(this, id, LoadBitmapResource(iBitmap), wxDefaultPosition,
                                        FromDIP(wxSize(46, 42)));
     pButton->SetToolTip(sTip);
     pButton->SetName(sTip);
@@ -162,7 +143,7 @@ void CMonitorListDlg::RefreshView() {
     const int iCount = static_cast<int>(m_Model.ColumnCount());
     int iSame = 0;
     while (iSame < iCount && iSame < m_List->GetColumnCount() &&
-           ColumnText(*m_List, iSame) == FromLatin1(m_Model.HeaderText(iSame))) {
+           ColumnText(*m_List, iSame) == Latin1ToWx(m_Model.HeaderText(iSame))) {
         iSame++;
     }
     const bool bColumnsChanged = iSame != iCount || m_List->GetColumnCount() != iCount;
@@ -171,7 +152,7 @@ void CMonitorListDlg::RefreshView() {
     }
     for (int c = iSame; c < iCount; c++) {
         m_List->AppendColumn(
-            FromLatin1(m_Model.HeaderText(c)), wxLIST_FORMAT_LEFT,
+            Latin1ToWx(m_Model.HeaderText(c)), wxLIST_FORMAT_LEFT,
             c < static_cast<int>(kMonitorFixedColumns) ? kFixedColumnWidth : kPropertyColumnWidth);
     }
     const long iRows = static_cast<long>(m_Model.RowCount());

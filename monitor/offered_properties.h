@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <string>
 
-constexpr size_t kOfferedPropertyCount = 164;
+#include "bacnet/enum_texts.h"
+
+constexpr size_t kOfferedPropertyCount = kListedPropertyCount;
 
 // The identifier of offered row k (0 to 163), in the page's order.
 uint8_t OfferedPropertyID(size_t k);

@@ -9,21 +9,18 @@
 
 #include "core/strings.h"
 #include "monitor/offered_properties.h"
+#include "ui/wx_text_ui.h"
 
 namespace {
 
 constexpr unsigned kTextID = 382;
 constexpr unsigned kTextProperty = 383;
 
-wxString FromLatin1(const std::string& sText) {
-    return wxString(sText.c_str(), wxConvISO8859_1, sText.size());
-}
-
 wxListCtrl* MakeList(wxWindow* pParent, int id) {
     auto* pList = new wxListCtrl(pParent, id, wxDefaultPosition, pParent->FromDIP(wxSize(250, 300)),
                                  wxLC_REPORT | wxBORDER_THEME);
-    pList->AppendColumn(FromLatin1(LoadResString(kTextID)), wxLIST_FORMAT_LEFT, 50);
-    pList->AppendColumn(FromLatin1(LoadResString(kTextProperty)), wxLIST_FORMAT_LEFT, 175);
+    pList->AppendColumn(Latin1ToWx(LoadResString(kTextID)), wxLIST_FORMAT_LEFT, 50);
+    pList->AppendColumn(Latin1ToWx(LoadResString(kTextProperty)), wxLIST_FORMAT_LEFT, 175);
     return pList;
 }
 
@@ -87,7 +84,7 @@ void CSettings_monitor_list::OnInitDialog() {
     m_Properties->DeleteAllItems();
     m_Selected->DeleteAllItems();
     for (size_t k = 0; k < kOfferedPropertyCount; k++) {
-        AddPropertyRow(*m_Properties, OfferedPropertyID(k), FromLatin1(OfferedPropertyName(k)));
+        AddPropertyRow(*m_Properties, OfferedPropertyID(k), Latin1ToWx(OfferedPropertyName(k)));
     }
     // Identifiers the page does not offer are not shown.
     for (uint8_t cID : m_SelectedIDs) {

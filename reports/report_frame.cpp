@@ -17,13 +17,11 @@
 
 namespace {
 
-constexpr int kStringProduct = 116;
 constexpr int kStringReport = 117;
 constexpr int kStringCreatedWith = 905;
 constexpr int kStringLastUpdated = 209;
 constexpr int kStringReportLink = 904;
 constexpr int kStringRemoveFailed = 945;
-constexpr const char* kVersion = "1.03";
 
 std::string FormatText(const char* format, const char* a, const char* b) {
     int iLength = snprintf(nullptr, 0, format, a, b);
@@ -103,7 +101,7 @@ bool WriteReportHeader(const std::string& sFile, const std::string& sTitle) {
     if (!file.Create(sFile)) {
         return false;
     }
-    const std::string sProduct = LoadResString(kStringProduct);
+    const std::string sProduct = ProductName();
     file.Printf(
         "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
         "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\n");
@@ -117,11 +115,12 @@ bool WriteReportHeader(const std::string& sFile, const std::string& sTitle) {
     file.Printf("<body>\n");
     const time_t tNow = ReportNow();
     file.Printf("<h1>%s</h1>\n", sProduct.c_str());
-    file.Printf("<p>%s%s %s%c%c</a><br />\n", LoadResString(kStringReportLink).c_str(),
-                sProduct.c_str(), kVersion, 'g', 'U');
+    file.Printf("<p>%s%s %s</a><br />\n", LoadResString(kStringReportLink).c_str(),
+                sProduct.c_str(), ProductVersion().c_str());
     file.Printf("\n");
-    file.Printf("    <div class=\"report_notes\"><b>%s:</b> <i>%s %s%c%c</i></div>\n",
-                LoadResString(kStringCreatedWith).c_str(), sProduct.c_str(), kVersion, 'g', 'U');
+    file.Printf("    <div class=\"report_notes\"><b>%s:</b> <i>%s %s</i></div>\n",
+                LoadResString(kStringCreatedWith).c_str(), sProduct.c_str(),
+                ProductVersion().c_str());
     file.Printf("    <div class=\"report_notes\"><b>%s:</b> <i>%s </i></div>\n",
                 LoadResString(kStringLastUpdated).c_str(), ReportDate(tNow).c_str());
     file.Printf("</p>\n");

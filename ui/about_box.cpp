@@ -6,19 +6,7 @@
 #include "core/trace.h"
 #include "webclient/kelvane_com.h"
 
-namespace {
-
-constexpr const char* kVersionNumber = "1.03";
-
-}  // namespace
-
-std::string ProductName() {
-    return LoadResString(116);
-}
-
-std::string ProductVersion() {
-    return std::string(kVersionNumber) + 'g' + 'U';
-}
+namespace {}  // namespace
 
 std::string ReferralTag() {
     return ProductName() + " (v" + ProductVersion() + ")";

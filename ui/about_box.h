@@ -5,10 +5,8 @@
 #include <functional>
 #include <string>
 
-// "Ostrel"
-std::string ProductName();
-// "1.03gU"
-std::string ProductVersion();
+#include "core/strings.h"  // ProductName, ProductVersion
+
 // The link button's referral tag: "Ostrel (v1.03gU)".
 std::string ReferralTag();
 // The build's date and time as the compiler gives them ("Apr 24 2007", "17:05:22").
