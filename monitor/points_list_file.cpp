@@ -283,122 +283,173 @@ std::string MakeXmlAttributeName(const std::string& sCaption) {
     return sName;
 }
 
+namespace {
+
 // Walks the text as TinyXML's parser does in single-octet mode (comments,
 // CDATA, declarations, unknown tags, attribute values) and stops where the
-// parser would stop with an error.
-int XmlNestingDepth(const std::string& sText) {
-    const size_t n = sText.size();
-    size_t i = 0;
-    int iDepth = 0;
-    int iDeepest = 0;
-    auto at = [&](size_t k) { return k < n ? static_cast<unsigned char>(sText[k]) : 0u; };
-    auto startsWith = [&](const char* sWhat, bool bIgnoreCase) {
+// parser would stop with an error. Each markup reader returns false there.
+class CXmlDepthScan {
+public:
+    explicit CXmlDepthScan(const std::string& sText) : m_sText(sText), m_n(sText.size()) {}
+
+    int Run() {
+        while (m_i < m_n) {
+            if (At(m_i) != '<')
+                m_i++;
+            else if (!Markup())
+                break;
+        }
+        return m_iDeepest;
+    }
+
+private:
+    // One construct starting at '<'.
+    bool Markup() {
+        if (StartsWith("</", false)) {
+            m_iDepth = std::max(m_iDepth - 1, 0);
+            SkipPast(">");
+        } else if (StartsWith("<?xml", true)) {
+            return Declaration();
+        } else if (StartsWith("<!--", false)) {
+            SkipPast("-->");
+        } else if (StartsWith("<![CDATA[", false)) {
+            SkipPast("]]>");
+        } else if (IsNameStart(At(m_i + 1))) {
+            return StartTag();
+        } else {
+            SkipPast(">");  // "<!..." and anything else the parser does not know
+        }
+        return true;
+    }
+
+    bool Declaration() {
+        m_i += 5;
+        for (;;) {
+            if (m_i >= m_n)
+                return false;
+            if (At(m_i) == '>') {
+                m_i++;
+                return true;
+            }
+            SkipBlanks();
+            if (StartsWith("version", true) || StartsWith("encoding", true) ||
+                StartsWith("standalone", true)) {
+                if (!Attribute())
+                    return false;
+            } else {
+                while (m_i < m_n && At(m_i) != '>' && !IsBlank(m_sText[m_i]))
+                    m_i++;
+            }
+        }
+    }
+
+    // "<name attributes>" or "<name attributes/>".
+    bool StartTag() {
+        m_iDeepest = std::max(m_iDeepest, ++m_iDepth);
+        m_i++;
+        SkipName();
+        for (;;) {
+            SkipBlanks();
+            if (m_i >= m_n)
+                return false;
+            if (At(m_i) == '/') {
+                if (At(m_i + 1) != '>')
+                    return false;
+                m_iDepth--;
+                m_i += 2;
+                return true;
+            }
+            if (At(m_i) == '>') {
+                m_i++;
+                return true;
+            }
+            if (!Attribute())
+                return false;
+        }
+    }
+
+    // name, '=', quoted or bare value.
+    bool Attribute() {
+        if (!IsNameStart(At(m_i)))
+            return false;
+        SkipName();
+        SkipBlanks();
+        if (At(m_i) != '=')
+            return false;
+        m_i++;
+        SkipBlanks();
+        const unsigned q = At(m_i);
+        if (q == '\'' || q == '"')
+            return QuotedValue(static_cast<char>(q));
+        return BareValue();
+    }
+
+    bool QuotedValue(char cQuote) {
+        const size_t close = m_sText.find(cQuote, m_i + 1);
+        if (close == std::string::npos)
+            return false;
+        m_i = close + 1;
+        return m_i < m_n;
+    }
+
+    // Up to a blank, '/' or '>'; a quote inside fails.
+    bool BareValue() {
+        while (m_i < m_n && !IsBlank(m_sText[m_i]) && At(m_i) != '/' && At(m_i) != '>') {
+            if (At(m_i) == '\'' || At(m_i) == '"')
+                return false;
+            m_i++;
+        }
+        return m_i < m_n;
+    }
+
+    unsigned At(size_t k) const { return k < m_n ? static_cast<unsigned char>(m_sText[k]) : 0u; }
+
+    bool StartsWith(const char* sWhat, bool bIgnoreCase) const {
         for (size_t k = 0; sWhat[k] != 0; k++) {
-            unsigned c = at(i + k);
-            unsigned w = static_cast<unsigned char>(sWhat[k]);
+            unsigned c = At(m_i + k);
             if (bIgnoreCase && c >= 'A' && c <= 'Z')
                 c += 'a' - 'A';
-            if (c != w)
+            if (c != static_cast<unsigned char>(sWhat[k]))
                 return false;
         }
         return true;
-    };
-    auto skipPast = [&](const char* sEnd) {
-        const size_t found = sText.find(sEnd, i);
-        i = found == std::string::npos ? n : found + std::strlen(sEnd);
-    };
-    auto skipBlanks = [&] {
-        while (i < n && IsBlank(sText[i]))
-            i++;
-    };
-    auto isAlpha = [](unsigned c) { return c >= 127 || std::isalpha(static_cast<int>(c)); };
-    auto isNameChar = [&](unsigned c) {
+    }
+
+    void SkipPast(const char* sEnd) {
+        const size_t found = m_sText.find(sEnd, m_i);
+        m_i = found == std::string::npos ? m_n : found + std::strlen(sEnd);
+    }
+
+    void SkipBlanks() {
+        while (m_i < m_n && IsBlank(m_sText[m_i]))
+            m_i++;
+    }
+
+    void SkipName() {
+        while (m_i < m_n && IsNameChar(At(m_i)))
+            m_i++;
+    }
+
+    static bool IsNameStart(unsigned c) {
+        return c >= 127 || std::isalpha(static_cast<int>(c)) || c == '_';
+    }
+
+    static bool IsNameChar(unsigned c) {
         return c >= 127 || std::isalnum(static_cast<int>(c)) || c == '_' || c == '-' || c == '.' ||
                c == ':';
-    };
-    // An attribute: name, '=', quoted or bare value. False where the parser fails.
-    auto attribute = [&] {
-        if (!(isAlpha(at(i)) || at(i) == '_'))
-            return false;
-        while (i < n && isNameChar(at(i)))
-            i++;
-        skipBlanks();
-        if (at(i) != '=')
-            return false;
-        i++;
-        skipBlanks();
-        const unsigned q = at(i);
-        if (q == '\'' || q == '"') {
-            const size_t close = sText.find(static_cast<char>(q), i + 1);
-            if (close == std::string::npos)
-                return false;
-            i = close + 1;
-            return i < n;
-        }
-        while (i < n && !IsBlank(sText[i]) && at(i) != '/' && at(i) != '>') {
-            if (at(i) == '\'' || at(i) == '"')
-                return false;
-            i++;
-        }
-        return i < n;
-    };
-    while (i < n) {
-        if (at(i) != '<') {
-            i++;
-        } else if (startsWith("</", false)) {
-            iDepth = std::max(iDepth - 1, 0);
-            skipPast(">");
-        } else if (startsWith("<?xml", true)) {
-            i += 5;
-            for (;;) {
-                if (i >= n)
-                    return iDeepest;
-                if (at(i) == '>') {
-                    i++;
-                    break;
-                }
-                skipBlanks();
-                if (startsWith("version", true) || startsWith("encoding", true) ||
-                    startsWith("standalone", true)) {
-                    if (!attribute())
-                        return iDeepest;
-                } else {
-                    while (i < n && at(i) != '>' && !IsBlank(sText[i]))
-                        i++;
-                }
-            }
-        } else if (startsWith("<!--", false)) {
-            skipPast("-->");
-        } else if (startsWith("<![CDATA[", false)) {
-            skipPast("]]>");
-        } else if (isAlpha(at(i + 1)) || at(i + 1) == '_') {
-            iDeepest = std::max(iDeepest, ++iDepth);
-            i++;
-            while (i < n && isNameChar(at(i)))
-                i++;
-            for (;;) {
-                skipBlanks();
-                if (i >= n)
-                    return iDeepest;
-                if (at(i) == '/') {
-                    if (at(i + 1) != '>')
-                        return iDeepest;
-                    iDepth--;
-                    i += 2;
-                    break;
-                }
-                if (at(i) == '>') {
-                    i++;
-                    break;
-                }
-                if (!attribute())
-                    return iDeepest;
-            }
-        } else {
-            skipPast(">");  // "<!..." and anything else the parser does not know
-        }
     }
-    return iDeepest;
+
+    const std::string& m_sText;
+    const size_t m_n;
+    size_t m_i = 0;
+    int m_iDepth = 0;
+    int m_iDeepest = 0;
+};
+
+}  // namespace
+
+int XmlNestingDepth(const std::string& sText) {
+    return CXmlDepthScan(sText).Run();
 }
 
 bool CMonitorList::SaveMonitorList(const std::string& sPath) const {
