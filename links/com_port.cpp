@@ -33,6 +33,59 @@ bool BaudToSpeed(int iBaudRate, speed_t* pSpeed) {
     return false;
 }
 
+bool IsLineFormat(char cParity, int iDataBits, int iStopBits) {
+    return iDataBits >= 5 && iDataBits <= 8 && (iStopBits == 1 || iStopBits == 2) &&
+           (cParity == 'N' || cParity == 'E' || cParity == 'O');
+}
+
+// The terminal device, open and locked for this program alone; -1 when it is
+// missing, no terminal, or in use.
+int OpenExclusive(const std::string& device) {
+    if (device.empty()) {
+        return -1;
+    }
+    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    // flock binds only programs that ask for it: with TIOCEXCL the line refuses
+    // every further open (a terminal, a modem probe) that would share its octets.
+    if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Raw line at the speed and format, no flow control; false when the line did
+// not take them.
+bool SetLine(int fd, speed_t speed, char cParity, int iDataBits, int iStopBits) {
+    termios tio;
+    if (tcgetattr(fd, &tio) != 0) {
+        return false;
+    }
+    cfmakeraw(&tio);
+    tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+    static const tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
+    tio.c_cflag |= kSizes[iDataBits - 5] | CLOCAL | CREAD;
+    if (cParity != 'N') {
+        tio.c_cflag |= PARENB | (cParity == 'O' ? PARODD : 0);
+    }
+    if (iStopBits == 2) {
+        tio.c_cflag |= CSTOPB;
+    }
+    tio.c_iflag &= ~(IXON | IXOFF | IXANY);
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    if (cfsetispeed(&tio, speed) != 0 || cfsetospeed(&tio, speed) != 0 ||
+        tcsetattr(fd, TCSANOW, &tio) != 0) {
+        return false;
+    }
+    // tcsetattr succeeds when any one setting took; check the speed took.
+    termios check;
+    return tcgetattr(fd, &check) == 0 && cfgetospeed(&check) == speed;
+}
+
 int64_t NowMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -70,56 +123,17 @@ bool CComPort::Open(int iPort, int iBaudRate, char cParity, int iDataBits, int i
         return true;
     }
     speed_t speed;
-    if (!BaudToSpeed(iBaudRate, &speed) || iDataBits < 5 || iDataBits > 8 ||
-        (iStopBits != 1 && iStopBits != 2) ||
-        (cParity != 'N' && cParity != 'E' && cParity != 'O')) {
+    if (!BaudToSpeed(iBaudRate, &speed) || !IsLineFormat(cParity, iDataBits, iStopBits)) {
         return false;
     }
-    std::string device = ComPortDevice(iPort);
-    if (device.empty()) {
-        return false;
-    }
-    int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = OpenExclusive(ComPortDevice(iPort));
     if (fd < 0) {
         return false;
     }
-    termios tio;
-    if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0 || tcgetattr(fd, &tio) != 0) {
-        ::close(fd);
-        return false;
-    }
-    // flock binds only programs that ask for it: with TIOCEXCL the line refuses
-    // every further open (a terminal, a modem probe) that would share its octets.
-    if (ioctl(fd, TIOCEXCL) != 0) {
-        ::close(fd);
-        return false;
-    }
-    auto fail = [fd] {
+    if (!SetLine(fd, speed, cParity, iDataBits, iStopBits)) {
         ioctl(fd, TIOCNXCL);
         ::close(fd);
         return false;
-    };
-    cfmakeraw(&tio);
-    tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
-    static const tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
-    tio.c_cflag |= kSizes[iDataBits - 5] | CLOCAL | CREAD;
-    if (cParity != 'N') {
-        tio.c_cflag |= PARENB | (cParity == 'O' ? PARODD : 0);
-    }
-    if (iStopBits == 2) {
-        tio.c_cflag |= CSTOPB;
-    }
-    tio.c_iflag &= ~(IXON | IXOFF | IXANY);
-    tio.c_cc[VMIN] = 0;
-    tio.c_cc[VTIME] = 0;
-    if (cfsetispeed(&tio, speed) != 0 || cfsetospeed(&tio, speed) != 0 ||
-        tcsetattr(fd, TCSANOW, &tio) != 0) {
-        return fail();
-    }
-    // tcsetattr succeeds when any one setting took; check the speed took.
-    termios check;
-    if (tcgetattr(fd, &check) != 0 || cfgetospeed(&check) != speed) {
-        return fail();
     }
     tcflush(fd, TCIOFLUSH);
     m_bCancelWrites = false;

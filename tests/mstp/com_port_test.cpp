@@ -75,6 +75,38 @@ TEST(ComPort, OpenIsExclusiveAndKeepsTheFirstSettings) {
     EXPECT_TRUE(second.Open(42, 9600));
 }
 
+// Stop bits reach the line as asked (a pseudo-terminal keeps 8 data bits
+// without parity whatever it is asked); a format the port cannot take is
+// refused.
+TEST(ComPort, LineFormats) {
+    PtyPort pty(47);
+    struct Case {
+        char cParity;
+        int iDataBits;
+        int iStopBits;
+        bool bOpens;
+        tcflag_t flags;  // size, parity and stop bits on the line
+    };
+    const Case cases[] = {
+        {'N', 8, 1, true, CS8}, {'N', 8, 2, true, CS8 | CSTOPB}, {'X', 8, 1, false, 0},
+        {'n', 8, 1, false, 0},  {'N', 4, 1, false, 0},           {'N', 9, 1, false, 0},
+        {'N', 8, 0, false, 0},  {'N', 8, 3, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, c.cParity) + std::to_string(c.iDataBits) +
+                     std::to_string(c.iStopBits));
+        CComPort port;
+        ASSERT_EQ(port.Open(47, 19200, c.cParity, c.iDataBits, c.iStopBits), c.bOpens);
+        EXPECT_EQ(port.IsOpen(), c.bOpens);
+        if (!c.bOpens)
+            continue;
+        termios tio;
+        ASSERT_EQ(tcgetattr(pty.master, &tio), 0);
+        EXPECT_EQ(tio.c_cflag & (CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS), c.flags);
+        EXPECT_EQ(cfgetospeed(&tio), static_cast<speed_t>(B19200));
+    }
+}
+
 // flock binds only programs that ask for it. While the port is open, any other
 // program's open of the line fails (as an unprivileged user: the superuser may
 // still open an exclusive line); after Close it succeeds again.
