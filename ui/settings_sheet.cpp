@@ -53,6 +53,42 @@ AdapterLister& Lister() {
     return lister;
 }
 
+// A typed number: blanks, a sign, digits, blanks and nothing else.
+struct TypedInteger {
+    bool bWhole = false;  // the text is one number
+    bool bNegative = false;
+    bool bTooLong = false;  // more digits than a 64-bit value holds
+    int64_t iValue = 0;
+};
+
+size_t SkipSpaces(const std::string& csText, size_t i) {
+    while (i < csText.size() && std::isspace(static_cast<unsigned char>(csText[i]))) {
+        ++i;
+    }
+    return i;
+}
+
+TypedInteger ScanTypedInteger(const std::string& csText) {
+    TypedInteger typed;
+    size_t i = SkipSpaces(csText, 0);
+    if (i < csText.size() && (csText[i] == '-' || csText[i] == '+')) {
+        typed.bNegative = csText[i] == '-';
+        ++i;
+    }
+    const size_t iFirstDigit = i;
+    for (; i < csText.size() && std::isdigit(static_cast<unsigned char>(csText[i])); ++i) {
+        if (typed.iValue > INT64_MAX / 100) {
+            typed.bTooLong = true;
+        } else {
+            typed.iValue = typed.iValue * 10 + (csText[i] - '0');
+        }
+    }
+    typed.bWhole = i > iFirstDigit && SkipSpaces(csText, i) == csText.size();
+    if (typed.bNegative)
+        typed.iValue = -typed.iValue;
+    return typed;
+}
+
 }  // namespace
 
 std::string SettingsPageCaption(int iPage) {
@@ -203,41 +239,18 @@ void ApplySettings(const SettingsValues& v, COptions& options, ISettingsHost& ho
 
 bool ReadSettingsInteger(const std::string& csText, bool bUnsigned, int64_t iMin, int64_t iMax,
                          int64_t& iValue, std::string& csError) {
-    size_t i = 0;
-    while (i < csText.size() && std::isspace(static_cast<unsigned char>(csText[i]))) {
-        ++i;
-    }
-    bool bNegative = false;
-    if (i < csText.size() && (csText[i] == '-' || csText[i] == '+')) {
-        bNegative = csText[i] == '-';
-        ++i;
-    }
-    size_t iDigits = 0;
-    int64_t iRead = 0;
-    bool bTooLong = false;
-    for (; i < csText.size() && std::isdigit(static_cast<unsigned char>(csText[i])); ++i) {
-        ++iDigits;
-        if (iRead > INT64_MAX / 100) {
-            bTooLong = true;
-        } else {
-            iRead = iRead * 10 + (csText[i] - '0');
-        }
-    }
-    while (i < csText.size() && std::isspace(static_cast<unsigned char>(csText[i]))) {
-        ++i;
-    }
-    if (iDigits == 0 || i != csText.size() || (bUnsigned && bNegative)) {
+    const TypedInteger typed = ScanTypedInteger(csText);
+    if (!typed.bWhole || (bUnsigned && typed.bNegative)) {
         csError = LoadResString(bUnsigned ? 61719 : 61712);
         return false;
     }
-    iRead = bNegative ? -iRead : iRead;
-    if (bTooLong || iRead < iMin || iRead > iMax) {
+    if (typed.bTooLong || typed.iValue < iMin || typed.iValue > iMax) {
         csError = LoadResString(61714);
         csError = ReplaceAll(csError, "%1", SettingsNumberText(iMin));
         csError = ReplaceAll(csError, "%2", SettingsNumberText(iMax));
         return false;
     }
-    iValue = iRead;
+    iValue = typed.iValue;
     return true;
 }
 
