@@ -45,56 +45,69 @@ void CMSTPStack::MasterIdle() {
     if (!ReceivedValidFrame) {
         return;
     }
-    const bool bForUs = DestinationAddress == TS;
-    const bool bBroadcast = DestinationAddress == MSTP_BROADCAST_ADDRESS;
-    // ReceivedUnwantedFrame
-    if ((!bForUs && !bBroadcast) ||
-        (bBroadcast && (FrameType == FRAME_TYPE_TOKEN || FrameType == FRAME_TYPE_TEST_REQUEST ||
-                        FrameType == FRAME_TYPE_BACNET_DATA_EXPECTING_REPLY ||
-                        FrameType == FRAME_TYPE_BACNET_EXTENDED_DATA_EXPECTING_REPLY))) {
+    if (IsUnwantedFrame()) {  // ReceivedUnwantedFrame
         LogText("MSTP.Error. ReceivedUnwantedFrame - an unexpected or unwanted frame was received");
         LogText("   DestinationAddress=[%02X]", DestinationAddress);
         LogText("   TS                =[%02X]", TS);
-        ReceivedValidFrame = false;
-        return;
+    } else if (!MasterIdleTakeFrame()) {
+        // Any other frame is dropped here, so that its flag is not mistaken for
+        // the next frame's.
+        LogText("MSTP.Error. ReceivedUnwantedFrame - FrameType=[%02X] Source=[%02X] Dest=[%02X]",
+                FrameType, SourceAddress, DestinationAddress);
+    }
+    ReceivedValidFrame = false;
+}
+
+// Neither for this station nor broadcast, or a broadcast that hands over the
+// token or asks for a reply.
+bool CMSTPStack::IsUnwantedFrame() const {
+    if (DestinationAddress == TS) {
+        return false;
+    }
+    if (DestinationAddress != MSTP_BROADCAST_ADDRESS) {
+        return true;
     }
     switch (FrameType) {
+        case FRAME_TYPE_TOKEN:
+        case FRAME_TYPE_TEST_REQUEST:
+        case FRAME_TYPE_BACNET_DATA_EXPECTING_REPLY:
+        case FRAME_TYPE_BACNET_EXTENDED_DATA_EXPECTING_REPLY:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The IDLE transitions on a wanted frame; false for a frame none of them takes.
+bool CMSTPStack::MasterIdleTakeFrame() {
+    switch (FrameType) {
         case FRAME_TYPE_TOKEN:  // ReceivedToken
-            ReceivedValidFrame = false;
             FrameCount = 0;
             SoleMaster = false;
             MasterState = MSTPMasterState::USE_TOKEN;
-            return;
+            return true;
         case FRAME_TYPE_POLL_FOR_MASTER:  // ReceivedPFM
-            if (bForUs) {
-                SendFrame(FRAME_TYPE_REPLY_TO_POLL_FOR_MASTER, SourceAddress, nullptr, 0);
-                ReceivedValidFrame = false;
-                return;
+            if (DestinationAddress != TS) {
+                return false;
             }
-            break;
+            SendFrame(FRAME_TYPE_REPLY_TO_POLL_FOR_MASTER, SourceAddress, nullptr, 0);
+            return true;
         case FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY:  // ReceivedDataNoReply
         case FRAME_TYPE_BACNET_EXTENDED_DATA_NOT_EXPECTING_REPLY:
         case FRAME_TYPE_TEST_RESPONSE:
             if (pfnCallback) {
                 pfnCallback(InputBuffer, DataLength, SourceAddress);
             }
-            ReceivedValidFrame = false;
-            return;
+            return true;
         case FRAME_TYPE_TEST_REQUEST:  // ReceivedDataNeedingReply
         case FRAME_TYPE_BACNET_DATA_EXPECTING_REPLY:
         case FRAME_TYPE_BACNET_EXTENDED_DATA_EXPECTING_REPLY:
             LogText("MSTP.ReceivedDataNeedingReply");
-            ReceivedValidFrame = false;
             MasterState = MSTPMasterState::ANSWER_DATA_REQUEST;
-            return;
+            return true;
         default:
-            break;
+            return false;
     }
-    // Any other frame is dropped here, so that its flag is not mistaken for the
-    // next frame's.
-    LogText("MSTP.Error. ReceivedUnwantedFrame - FrameType=[%02X] Source=[%02X] Dest=[%02X]",
-            FrameType, SourceAddress, DestinationAddress);
-    ReceivedValidFrame = false;
 }
 
 void CMSTPStack::MasterUseToken() {
@@ -238,23 +251,7 @@ void CMSTPStack::StartSuccessorSearch(uint8_t cStation, uint32_t iTokenCount) {
 
 void CMSTPStack::MasterPollForMaster() {
     if (ReceivedValidFrame) {
-        // ReceivedReplyToPFM
-        if (DestinationAddress == TS && FrameType == FRAME_TYPE_REPLY_TO_POLL_FOR_MASTER) {
-            SoleMaster = false;
-            NS = SourceAddress;
-            EventCount = 0;
-            SendFrame(FRAME_TYPE_TOKEN, NS, nullptr, 0);
-            PS = TS;
-            TokenCount = 0;
-            RetryCount = 0;
-            ReceivedValidFrame = false;
-            MasterState = MSTPMasterState::PASS_TOKEN;
-            return;
-        }
-        // ReceivedUnexpectedFrame
-        Log(369, SourceAddress, DestinationAddress, static_cast<int>(QueuedOctets));
-        ReceivedValidFrame = false;
-        MasterState = MSTPMasterState::IDLE;
+        PollForMasterReceivedFrame();
         return;
     }
     const bool bTimedOut = SilenceTimer >= Tusage_timeout || ReceivedInvalidFrame;
@@ -266,37 +263,66 @@ void CMSTPStack::MasterPollForMaster() {
         MasterState = MSTPMasterState::USE_TOKEN;
         return;
     }
-    if (!SoleMaster) {
-        // DoneWithPFM
-        if (NS != TS && bTimedOut) {
-            EventCount = 0;
-            SendFrame(FRAME_TYPE_TOKEN, NS, nullptr, 0);
-            RetryCount = 0;
-            ReceivedInvalidFrame = false;
-            MasterState = MSTPMasterState::PASS_TOKEN;
-            return;
-        }
-        // SendNextPFM
-        if (NS == TS && NextStation(PS) != TS && bTimedOut) {
-            PS = NextStation(PS);
-            SendFrame(FRAME_TYPE_POLL_FOR_MASTER, PS, nullptr, 0);
-            RetryCount = 0;
-            ReceivedInvalidFrame = false;
-            return;
-        }
-        // DeclareSoleMaster
-        if (NS == TS && NextStation(PS) == TS && bTimedOutStrict) {
-            Log(370);
-            SoleMaster = true;
-            FrameCount = 0;
-            ReceivedInvalidFrame = false;
-            MasterState = MSTPMasterState::USE_TOKEN;
-            return;
-        }
+    if (!SoleMaster && PollForMasterTimedOut(bTimedOut, bTimedOutStrict)) {
+        return;
     }
     // The line is active: an octet arrived in this pass that began no frame.
     if (SilenceTimer <= 0 && DataAvailable) {
         ReceivedValidFrame = false;
         MasterState = MSTPMasterState::IDLE;
     }
+}
+
+void CMSTPStack::PollForMasterReceivedFrame() {
+    ReceivedValidFrame = false;
+    // ReceivedReplyToPFM
+    if (DestinationAddress == TS && FrameType == FRAME_TYPE_REPLY_TO_POLL_FOR_MASTER) {
+        SoleMaster = false;
+        NS = SourceAddress;
+        EventCount = 0;
+        SendFrame(FRAME_TYPE_TOKEN, NS, nullptr, 0);
+        PS = TS;
+        TokenCount = 0;
+        RetryCount = 0;
+        MasterState = MSTPMasterState::PASS_TOKEN;
+        return;
+    }
+    // ReceivedUnexpectedFrame
+    Log(369, SourceAddress, DestinationAddress, static_cast<int>(QueuedOctets));
+    MasterState = MSTPMasterState::IDLE;
+}
+
+// The transitions of a poll that went unanswered while other masters are known;
+// false when none applies yet.
+bool CMSTPStack::PollForMasterTimedOut(bool bTimedOut, bool bTimedOutStrict) {
+    // DoneWithPFM
+    if (NS != TS && bTimedOut) {
+        EventCount = 0;
+        SendFrame(FRAME_TYPE_TOKEN, NS, nullptr, 0);
+        RetryCount = 0;
+        ReceivedInvalidFrame = false;
+        MasterState = MSTPMasterState::PASS_TOKEN;
+        return true;
+    }
+    if (NS != TS) {
+        return false;
+    }
+    // SendNextPFM
+    if (NextStation(PS) != TS && bTimedOut) {
+        PS = NextStation(PS);
+        SendFrame(FRAME_TYPE_POLL_FOR_MASTER, PS, nullptr, 0);
+        RetryCount = 0;
+        ReceivedInvalidFrame = false;
+        return true;
+    }
+    // DeclareSoleMaster
+    if (NextStation(PS) == TS && bTimedOutStrict) {
+        Log(370);
+        SoleMaster = true;
+        FrameCount = 0;
+        ReceivedInvalidFrame = false;
+        MasterState = MSTPMasterState::USE_TOKEN;
+        return true;
+    }
+    return false;
 }

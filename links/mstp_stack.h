@@ -175,12 +175,16 @@ private:
     void ReceiveExtendedData();
     void ReceiveSkipData();
     void MasterIdle();
+    bool IsUnwantedFrame() const;
+    bool MasterIdleTakeFrame();
     void MasterUseToken();
     void MasterAnswerDataRequest();
     void MasterDoneWithToken();
     void MasterPassToken();
     void MasterNoToken();
     void MasterPollForMaster();
+    void PollForMasterReceivedFrame();
+    bool PollForMasterTimedOut(bool bTimedOut, bool bTimedOutStrict);
     void StartSuccessorSearch(uint8_t cStation, uint32_t iTokenCount);
 
     CSerialLine m_SerialLine{SerialPort};

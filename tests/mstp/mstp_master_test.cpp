@@ -181,6 +181,13 @@ TEST(MSTPMaster, FramesReceivedInIdle) {
         {"Reply To Poll For Master", peer::Encode(2, 5, 2), {}, false, MSTPMasterState::IDLE},
         {"Reply Postponed", peer::Encode(7, 5, 2), {}, false, MSTPMasterState::IDLE},
         {"unknown type 0x20", peer::Encode(0x20, 5, 2), {}, false, MSTPMasterState::IDLE},
+        {"broadcast data expecting reply",
+         peer::Encode(5, 255, 2, {1, 2, 3}),
+         {},
+         false,
+         MSTPMasterState::IDLE},
+        {"broadcast Test_Request", peer::Encode(3, 255, 2, {1}), {}, false, MSTPMasterState::IDLE},
+        {"broadcast Poll For Master", peer::Encode(1, 255, 2), {}, false, MSTPMasterState::IDLE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
