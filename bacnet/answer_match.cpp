@@ -26,6 +26,30 @@ bool SentToThisSystem(NetworkType iNetworkType, const FrameDestination& destinat
     }
 }
 
+// The link source address is the device's.
+bool SentByDevice(const CBACnetDevice& device, const AnswerSource& source) {
+    switch (source.iNetworkType) {
+        case NetworkType::kIP:
+            return source.pIP != nullptr && memcmp(source.pIP, device.cIPAddress, 4) == 0;
+        case NetworkType::kEthernet:
+            return source.pMAC != nullptr && memcmp(source.pMAC, device.cMACAddress, 6) == 0;
+        case NetworkType::kMSTP:
+            return source.pMAC != nullptr && source.pMAC[0] == device.cMACAddress[0];
+        default:
+            return false;
+    }
+}
+
+// A device behind a router answers through it with its own SNET and SADR.
+bool SentFromDeviceNetwork(const CBACnetDevice& device, const AnswerSource& source) {
+    if (source.iSNET != device.iNetwork) {
+        return false;
+    }
+    return device.cSADRLength == 0 ||
+           (source.cSLEN == device.cSADRLength && source.pSADR != nullptr &&
+            memcmp(source.pSADR, device.cSADR, source.cSLEN) == 0);
+}
+
 }  // namespace
 
 bool IsAnswerToRequestOf(const CBACnetDevice* pSlotDevice, const AnswerSource& source,
@@ -33,32 +57,7 @@ bool IsAnswerToRequestOf(const CBACnetDevice* pSlotDevice, const AnswerSource& s
     if (pSlotDevice == nullptr || pSlotDevice->iNetworkType != source.iNetworkType) {
         return false;
     }
-    switch (source.iNetworkType) {
-        case NetworkType::kIP:
-            if (source.pIP == nullptr || memcmp(source.pIP, pSlotDevice->cIPAddress, 4) != 0) {
-                return false;
-            }
-            break;
-        case NetworkType::kEthernet:
-            if (source.pMAC == nullptr || memcmp(source.pMAC, pSlotDevice->cMACAddress, 6) != 0) {
-                return false;
-            }
-            break;
-        case NetworkType::kMSTP:
-            if (source.pMAC == nullptr || source.pMAC[0] != pSlotDevice->cMACAddress[0]) {
-                return false;
-            }
-            break;
-        default:
-            return false;
-    }
-    // A device behind a router answers through it with its own SNET and SADR.
-    if (source.iSNET != pSlotDevice->iNetwork) {
-        return false;
-    }
-    if (pSlotDevice->cSADRLength > 0 &&
-        (source.cSLEN != pSlotDevice->cSADRLength || source.pSADR == nullptr ||
-         memcmp(source.pSADR, pSlotDevice->cSADR, source.cSLEN) != 0)) {
+    if (!SentByDevice(*pSlotDevice, source) || !SentFromDeviceNetwork(*pSlotDevice, source)) {
         return false;
     }
     return pDestination == nullptr || SentToThisSystem(source.iNetworkType, *pDestination);
