@@ -47,6 +47,20 @@ int ParseDecimal(const std::string& text) {
     return static_cast<int>(value);
 }
 
+// The line that begins at start, without its line end; start moves past it.
+std::string_view NextLine(std::string_view text, size_t& start) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) {
+        end = text.size();
+    }
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') {
+        line.remove_suffix(1);
+    }
+    return line;
+}
+
 std::string FormatInt(int value) {
     char text[16];
     auto result = std::to_chars(text, text + sizeof text, value);
@@ -162,61 +176,66 @@ bool CIniDocument::LoadText(std::string_view text) {
     int lineNumber = 0;
     size_t start = 0;
     while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) {
-            end = text.size();
-        }
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
+        const std::string_view line = NextLine(text, start);
         ++lineNumber;
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
         if (line.empty()) {
             continue;
         }
-        if (line.size() > kIniMaxLineLength) {
-            return Fail("line " + std::to_string(lineNumber) + " is longer than " +
-                            std::to_string(kIniMaxLineLength) + " characters",
-                        lineNumber);
+        if (!CheckLine(line, lineNumber)) {
+            return false;
         }
-        if (!IsPrintableAscii(line[0])) {
-            printf("Failing on char %d\n", static_cast<int>(static_cast<signed char>(line[0])));
-            fflush(stdout);
-            return Fail("line " + std::to_string(lineNumber) +
-                            " begins with a character that is not printable (code " +
-                            std::to_string(static_cast<unsigned char>(line[0])) + ")",
-                        lineNumber);
-        }
-        size_t mark = line.find_first_of(";#[=");
-        if (mark == std::string_view::npos) {
-            continue;
-        }
-        switch (line[mark]) {
-            case '[': {
-                size_t close = line.rfind(']');
-                if (close != std::string_view::npos && close > mark) {
-                    currentSection.assign(line.substr(mark + 1, close - mark - 1));
-                    AddSection(currentSection);
-                }
-                break;
-            }
-            case '=':
-                SetString(currentSection, line.substr(0, mark), line.substr(mark + 1));
-                break;
-            default:  // ';' or '#'
-                if (m_sections.empty()) {
-                    AddHeaderComment(std::string(line.substr(mark + 1)));
-                } else {
-                    AddSectionComment(currentSection, std::string(line.substr(mark + 1)));
-                }
-                break;
-        }
+        TakeLine(line, currentSection);
     }
     if (m_sections.empty()) {
         return Fail("the file holds no section", 0);
     }
     return true;
+}
+
+bool CIniDocument::CheckLine(std::string_view line, int lineNumber) {
+    if (line.size() > kIniMaxLineLength) {
+        return Fail("line " + std::to_string(lineNumber) + " is longer than " +
+                        std::to_string(kIniMaxLineLength) + " characters",
+                    lineNumber);
+    }
+    if (!IsPrintableAscii(line[0])) {
+        printf("Failing on char %d\n", static_cast<int>(static_cast<signed char>(line[0])));
+        fflush(stdout);
+        return Fail("line " + std::to_string(lineNumber) +
+                        " begins with a character that is not printable (code " +
+                        std::to_string(static_cast<unsigned char>(line[0])) + ")",
+                    lineNumber);
+    }
+    return true;
+}
+
+// A section header, a key, or a comment: whichever mark comes first. A line
+// without a mark is passed over.
+void CIniDocument::TakeLine(std::string_view line, std::string& currentSection) {
+    const size_t mark = line.find_first_of(";#[=");
+    if (mark == std::string_view::npos) {
+        return;
+    }
+    switch (line[mark]) {
+        case '[': {
+            const size_t close = line.rfind(']');
+            if (close != std::string_view::npos && close > mark) {
+                currentSection.assign(line.substr(mark + 1, close - mark - 1));
+                AddSection(currentSection);
+            }
+            break;
+        }
+        case '=':
+            SetString(currentSection, line.substr(0, mark), line.substr(mark + 1));
+            break;
+        default:  // ';' or '#'
+            if (m_sections.empty()) {
+                AddHeaderComment(std::string(line.substr(mark + 1)));
+            } else {
+                AddSectionComment(currentSection, std::string(line.substr(mark + 1)));
+            }
+            break;
+    }
 }
 
 std::string CIniDocument::Text() const {

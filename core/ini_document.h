@@ -82,6 +82,8 @@ public:
 
 private:
     bool Fail(std::string reason, int line);
+    bool CheckLine(std::string_view line, int lineNumber);
+    void TakeLine(std::string_view line, std::string& currentSection);
     // The value of the entry, or nullptr when the section or the entry is missing.
     const std::string* FindValue(std::string_view section, std::string_view entry) const;
 
