@@ -96,33 +96,16 @@ bool CIPv4Reassembly::IsWhole(const Datagram& datagram) {
     return true;
 }
 
-bool CIPv4Reassembly::Add(const uint8_t* pFrame, int iCaptured, double fNowMs,
-                          std::vector<uint8_t>& frame) {
-    DropExpired(fNowMs);
-    IPv4Header ip;
-    if (!IsUDPFragment(pFrame, iCaptured) ||
-        !ParseIPv4Header(pFrame + kEthHeader, iCaptured - kEthHeader, &ip)) {
-        return false;
-    }
-    const bool bMore = ip.bMoreFragments;
+// Every fragment but the last carries a multiple of 8 octets; nothing may
+// reach past the largest datagram kept.
+bool CIPv4Reassembly::IsWellSized(int iOffset, int iLength, bool bMore) {
+    return iLength > 0 && (!bMore || iLength % 8 == 0) && iOffset + iLength <= kMaxPayload;
+}
+
+void CIPv4Reassembly::Store(Datagram& datagram, const uint8_t* pFrame, const IPv4Header& ip) {
     const int iOffset = ip.iFragmentOffset;
     const int iLength = ip.iTotalLength - ip.iHeaderLength;
-    size_t d = FindDatagram(ip);
-    // Every fragment but the last carries a multiple of 8 octets; nothing may
-    // reach past the largest datagram kept.
-    const bool bKnown = d < m_Datagrams.size();
-    if (iLength <= 0 || (bMore && iLength % 8 != 0) || iOffset + iLength > kMaxPayload ||
-        (bKnown && !Fits(m_Datagrams[d], iOffset, iLength, bMore))) {
-        if (bKnown) {
-            m_Datagrams.erase(m_Datagrams.begin() + static_cast<long>(d));
-        }
-        return false;
-    }
-    if (!bKnown) {
-        d = StartDatagram(ip, fNowMs);
-    }
-    Datagram& datagram = m_Datagrams[d];
-    if (!bMore) {
+    if (!ip.bMoreFragments) {
         datagram.iTotal = iOffset + iLength;
     }
     for (int b = iOffset / 8; b < (iOffset + iLength + 7) / 8; b++) {
@@ -133,9 +116,10 @@ bool CIPv4Reassembly::Add(const uint8_t* pFrame, int iCaptured, double fNowMs,
     if (iOffset == 0) {
         datagram.header.assign(pFrame, pFrame + kEthHeader + kIPv4MinHeader);
     }
-    if (!IsWhole(datagram)) {
-        return false;
-    }
+}
+
+// The first fragment's headers, unfragmented and without options, and the payload.
+void CIPv4Reassembly::Assemble(const Datagram& datagram, std::vector<uint8_t>& frame) {
     frame.assign(datagram.header.begin(), datagram.header.end());
     frame.insert(frame.end(), datagram.cPayload, datagram.cPayload + datagram.iTotal);
     uint8_t* whole = frame.data() + kEthHeader;
@@ -145,6 +129,34 @@ bool CIPv4Reassembly::Add(const uint8_t* pFrame, int iCaptured, double fNowMs,
     whole[3] = static_cast<uint8_t>(iWholeTotal & 0xFF);
     whole[6] = 0;
     whole[7] = 0;
+}
+
+bool CIPv4Reassembly::Add(const uint8_t* pFrame, int iCaptured, double fNowMs,
+                          std::vector<uint8_t>& frame) {
+    DropExpired(fNowMs);
+    IPv4Header ip;
+    if (!IsUDPFragment(pFrame, iCaptured) ||
+        !ParseIPv4Header(pFrame + kEthHeader, iCaptured - kEthHeader, &ip)) {
+        return false;
+    }
+    const int iLength = ip.iTotalLength - ip.iHeaderLength;
+    size_t d = FindDatagram(ip);
+    const bool bKnown = d < m_Datagrams.size();
+    if (!IsWellSized(ip.iFragmentOffset, iLength, ip.bMoreFragments) ||
+        (bKnown && !Fits(m_Datagrams[d], ip.iFragmentOffset, iLength, ip.bMoreFragments))) {
+        if (bKnown) {
+            m_Datagrams.erase(m_Datagrams.begin() + static_cast<long>(d));
+        }
+        return false;
+    }
+    if (!bKnown) {
+        d = StartDatagram(ip, fNowMs);
+    }
+    Store(m_Datagrams[d], pFrame, ip);
+    if (!IsWhole(m_Datagrams[d])) {
+        return false;
+    }
+    Assemble(m_Datagrams[d], frame);
     m_Datagrams.erase(m_Datagrams.begin() + static_cast<long>(d));
     return true;
 }

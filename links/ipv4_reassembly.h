@@ -49,6 +49,10 @@ private:
     // Whether a fragment fits what the datagram holds so far.
     static bool Fits(const Datagram& datagram, int iOffset, int iLength, bool bMore);
     static bool IsWhole(const Datagram& datagram);
+    static bool IsWellSized(int iOffset, int iLength, bool bMore);
+    // The fragment's octets and blocks; the headers from the first fragment.
+    static void Store(Datagram& datagram, const uint8_t* pFrame, const IPv4Header& ip);
+    static void Assemble(const Datagram& datagram, std::vector<uint8_t>& frame);
 
     std::vector<Datagram> m_Datagrams;
 };
