@@ -55,6 +55,107 @@ bool HasRefusedMultiple(const CBACnetDevice& device) {
     return device.bServicesSupported[BACNET_SERVICES_SUPPORTED_READPROPERTYMULTIPLE] == 0;
 }
 
+namespace {
+
+// One element of a device in the tree: its type and instance, then its properties.
+void WriteTreeElement(CReportFile& file, const CBACnetElement& e, const char* A) {
+    WriteUpdateComment(file, e.tLastUpdate);
+    const std::string sType = GetObjectTypeName(e.iObjectType);
+    if (!e.sObjectName.empty()) {
+        file.Printf("<li %s>%s [%02d] - %s<ul>", A, sType.c_str(), e.iInstanceNumber,
+                    EscapeHtml(e.sObjectName).c_str());
+    } else {
+        file.Printf("<li %s>%s [%02d]<ul>", A, sType.c_str(), e.iInstanceNumber);
+    }
+    file.Printf("<li><div class='parameter2'><b>%s:</b><i>%d</i></div></li>\n", S(109).c_str(),
+                e.iObjectType);
+    file.Printf("<li><div class='parameter2'><b>%s:</b><i>%d</i></div></li>\n", S(343).c_str(),
+                e.iInstanceNumber);
+    for (const auto& p : e.vProperties) {
+        file.Printf("<li><div class='parameter2'><b>%s:</b><i>%s&nbsp;</i></div></li>",
+                    GetPropertyName(p->cPropertyID).c_str(), EscapeHtml(p->sValue).c_str());
+        WriteUpdateComment(file, p->tLastUpdate);
+        file.Printf("\n");
+    }
+    file.Printf("</ul></li>\n");
+}
+
+// One device in the tree: its addresses and properties, then its elements.
+void WriteTreeDevice(CReportFile& file, const CBACnetDevice& d, const char* A) {
+    WriteUpdateComment(file, d.tLastUpdate);
+    file.Printf("<li %s>%s %d%s\n", A, S(kStringDevice).c_str(), d.iDeviceID,
+                NameSuffix(d).c_str());
+    file.Printf("<ul>\n");
+    if (HasRefusedMultiple(d)) {
+        file.Printf("<li><div class='fyi_Notes'><b>%s%03d:</b> %s<br /></div></li>\n",
+                    S(kStringFyi).c_str(), kNoteRefusedMultiple, S(kNoteRefusedMultiple).c_str());
+    }
+    file.Printf("<li><div class='parameter2'><b>%s:</b><i>%d</i></div></li>\n", S(106).c_str(),
+                d.iNetwork);
+    file.Printf("<li><div class='parameter2'><b>%s:</b><i>%s</i></div></li>\n", S(108).c_str(),
+                GetNetworkTypeName(d.iNetworkType).c_str());
+    const uint8_t* m = d.cMACAddress;
+    file.Printf(
+        "<li><div class='parameter2'><b>%s:</b><i>%02x:%02x:%02x:%02x:%02x:%02x</i></div>"
+        "</li>\n",
+        S(221).c_str(), m[0], m[1], m[2], m[3], m[4], m[5]);
+    if (d.iNetworkType != NetworkType::kEthernet) {
+        const uint8_t* ip = d.cIPAddress;
+        file.Printf("<li><div class='parameter2'><b>%s:</b><i>%d.%d.%d.%d</i></div></li>\n",
+                    S(220).c_str(), ip[0], ip[1], ip[2], ip[3]);
+    }
+    for (const auto& p : d.vProperties) {
+        file.Printf("<li><div class='parameter2'><b>%s</b><i>%s&nbsp;</i></div></li>\n",
+                    GetPropertyName(p->cPropertyID).c_str(), EscapeHtml(p->sValue).c_str());
+    }
+    for (const auto& e : d.vElements) {
+        WriteTreeElement(file, *e, A);
+    }
+    file.Printf("</ul></li>\n");
+}
+
+// The device page's MAC address (Ethernet, MS/TP) and IP address (all but Ethernet).
+void WriteDeviceAddresses(CReportFile& file, const CBACnetDevice& d) {
+    const uint8_t* m = d.cMACAddress;
+    if (d.iNetworkType == NetworkType::kEthernet) {
+        file.Printf(
+            "<div class=\"parameter\"><b>%s:</b><i>%02x:%02x:%02x:%02x:%02x:%02x</i></div>\n",
+            S(221).c_str(), m[0], m[1], m[2], m[3], m[4], m[5]);
+    } else if (d.iNetworkType == NetworkType::kMSTP) {
+        file.Printf("<div class=\"parameter\"><b>%s:</b><i>%02x</i></div>\n", S(221).c_str(), m[0]);
+    }
+    if (d.iNetworkType != NetworkType::kEthernet) {
+        const uint8_t* ip = d.cIPAddress;
+        file.Printf("<div class=\"parameter\"><b>%s:</b><i>%d.%d.%d.%d</i></div>\n", S(220).c_str(),
+                    ip[0], ip[1], ip[2], ip[3]);
+    }
+}
+
+void WriteDevicePageElement(CReportFile& file, const CBACnetElement& e) {
+    file.Printf("<div class=\"element\">");
+    WriteUpdateComment(file, e.tLastUpdate);
+    const std::string sType = GetObjectTypeName(e.iObjectType);
+    if (!e.sObjectName.empty()) {
+        file.Printf("<h1>%s [%d] - %s</h1>", sType.c_str(), e.iInstanceNumber,
+                    EscapeHtml(e.sObjectName).c_str());
+    } else {
+        file.Printf("<h1>%s [%d]</h1>", sType.c_str(), e.iInstanceNumber);
+    }
+    file.Printf("<div class=\"parameter\"><b>%s:</b><i>%d</i></div>\n", S(109).c_str(),
+                e.iObjectType);
+    file.Printf("<div class=\"parameter\"><b>%s:</b><i>%d</i></div>\n", S(343).c_str(),
+                e.iInstanceNumber);
+    for (const auto& p : e.vProperties) {
+        file.Printf("<div class=\"parameter\"><b>%s</b><i>%s&nbsp;</i></div>",
+                    GetPropertyName(p->cPropertyID).c_str(), EscapeHtml(p->sValue).c_str());
+        WriteUpdateComment(file, p->tLastUpdate);
+        file.Printf("\n");
+    }
+    file.Printf("</div>");
+}
+
+}  // namespace
+
 bool WriteIndexPage(const std::string& sFile, const CBACnetDeviceList* pList) {
     if (!WriteReportHeader(sFile, S(kStringIndex)) || pList == nullptr) {
         return false;
@@ -106,57 +207,7 @@ bool WriteTreePage(const std::string& sFile, const CBACnetDeviceList* pList, boo
         }
         file.Printf("<li %s>%s<ul>\n", A, GetNetworkTypeName(iType).c_str());
         for (const CBACnetDevice* pDevice : devices) {
-            const CBACnetDevice& d = *pDevice;
-            WriteUpdateComment(file, d.tLastUpdate);
-            file.Printf("<li %s>%s %d%s\n", A, S(kStringDevice).c_str(), d.iDeviceID,
-                        NameSuffix(d).c_str());
-            file.Printf("<ul>\n");
-            if (HasRefusedMultiple(d)) {
-                file.Printf("<li><div class='fyi_Notes'><b>%s%03d:</b> %s<br /></div></li>\n",
-                            S(kStringFyi).c_str(), kNoteRefusedMultiple,
-                            S(kNoteRefusedMultiple).c_str());
-            }
-            file.Printf("<li><div class='parameter2'><b>%s:</b><i>%d</i></div></li>\n",
-                        S(106).c_str(), d.iNetwork);
-            file.Printf("<li><div class='parameter2'><b>%s:</b><i>%s</i></div></li>\n",
-                        S(108).c_str(), GetNetworkTypeName(d.iNetworkType).c_str());
-            const uint8_t* m = d.cMACAddress;
-            file.Printf(
-                "<li><div class='parameter2'><b>%s:</b><i>%02x:%02x:%02x:%02x:%02x:%02x</i></div>"
-                "</li>\n",
-                S(221).c_str(), m[0], m[1], m[2], m[3], m[4], m[5]);
-            if (d.iNetworkType != NetworkType::kEthernet) {
-                const uint8_t* ip = d.cIPAddress;
-                file.Printf("<li><div class='parameter2'><b>%s:</b><i>%d.%d.%d.%d</i></div></li>\n",
-                            S(220).c_str(), ip[0], ip[1], ip[2], ip[3]);
-            }
-            for (const auto& p : d.vProperties) {
-                file.Printf("<li><div class='parameter2'><b>%s</b><i>%s&nbsp;</i></div></li>\n",
-                            GetPropertyName(p->cPropertyID).c_str(), EscapeHtml(p->sValue).c_str());
-            }
-            for (const auto& e : d.vElements) {
-                WriteUpdateComment(file, e->tLastUpdate);
-                const std::string sType = GetObjectTypeName(e->iObjectType);
-                if (!e->sObjectName.empty()) {
-                    file.Printf("<li %s>%s [%02d] - %s<ul>", A, sType.c_str(), e->iInstanceNumber,
-                                EscapeHtml(e->sObjectName).c_str());
-                } else {
-                    file.Printf("<li %s>%s [%02d]<ul>", A, sType.c_str(), e->iInstanceNumber);
-                }
-                file.Printf("<li><div class='parameter2'><b>%s:</b><i>%d</i></div></li>\n",
-                            S(109).c_str(), e->iObjectType);
-                file.Printf("<li><div class='parameter2'><b>%s:</b><i>%d</i></div></li>\n",
-                            S(343).c_str(), e->iInstanceNumber);
-                for (const auto& p : e->vProperties) {
-                    file.Printf("<li><div class='parameter2'><b>%s:</b><i>%s&nbsp;</i></div></li>",
-                                GetPropertyName(p->cPropertyID).c_str(),
-                                EscapeHtml(p->sValue).c_str());
-                    WriteUpdateComment(file, p->tLastUpdate);
-                    file.Printf("\n");
-                }
-                file.Printf("</ul></li>\n");
-            }
-            file.Printf("</ul></li>\n");
+            WriteTreeDevice(file, *pDevice, A);
         }
         file.Printf("</ul></li>\n");
     }
@@ -226,44 +277,13 @@ bool WriteDevicePage(const std::string& sFile, const CBACnetDevice* pDevice) {
     file.Printf("<div class=\"parameter\"><b>%s:</b><i>%d</i></div>\n", S(106).c_str(), d.iNetwork);
     file.Printf("<div class=\"parameter\"><b>%s:</b><i>%s</i></div>\n", S(108).c_str(),
                 GetNetworkTypeName(d.iNetworkType).c_str());
-    const uint8_t* m = d.cMACAddress;
-    if (d.iNetworkType == NetworkType::kEthernet) {
-        file.Printf(
-            "<div class=\"parameter\"><b>%s:</b><i>%02x:%02x:%02x:%02x:%02x:%02x</i></div>\n",
-            S(221).c_str(), m[0], m[1], m[2], m[3], m[4], m[5]);
-    } else if (d.iNetworkType == NetworkType::kMSTP) {
-        file.Printf("<div class=\"parameter\"><b>%s:</b><i>%02x</i></div>\n", S(221).c_str(), m[0]);
-    }
-    if (d.iNetworkType != NetworkType::kEthernet) {
-        const uint8_t* ip = d.cIPAddress;
-        file.Printf("<div class=\"parameter\"><b>%s:</b><i>%d.%d.%d.%d</i></div>\n", S(220).c_str(),
-                    ip[0], ip[1], ip[2], ip[3]);
-    }
+    WriteDeviceAddresses(file, d);
     for (const auto& p : d.vProperties) {
         file.Printf("<div class='parameter'><b>%s</b><i>%s&nbsp;</i></div>\n",
                     GetPropertyName(p->cPropertyID).c_str(), EscapeHtml(p->sValue).c_str());
     }
     for (const auto& e : d.vElements) {
-        file.Printf("<div class=\"element\">");
-        WriteUpdateComment(file, e->tLastUpdate);
-        const std::string sType = GetObjectTypeName(e->iObjectType);
-        if (!e->sObjectName.empty()) {
-            file.Printf("<h1>%s [%d] - %s</h1>", sType.c_str(), e->iInstanceNumber,
-                        EscapeHtml(e->sObjectName).c_str());
-        } else {
-            file.Printf("<h1>%s [%d]</h1>", sType.c_str(), e->iInstanceNumber);
-        }
-        file.Printf("<div class=\"parameter\"><b>%s:</b><i>%d</i></div>\n", S(109).c_str(),
-                    e->iObjectType);
-        file.Printf("<div class=\"parameter\"><b>%s:</b><i>%d</i></div>\n", S(343).c_str(),
-                    e->iInstanceNumber);
-        for (const auto& p : e->vProperties) {
-            file.Printf("<div class=\"parameter\"><b>%s</b><i>%s&nbsp;</i></div>",
-                        GetPropertyName(p->cPropertyID).c_str(), EscapeHtml(p->sValue).c_str());
-            WriteUpdateComment(file, p->tLastUpdate);
-            file.Printf("\n");
-        }
-        file.Printf("</div>");
+        WriteDevicePageElement(file, *e);
     }
     if (!file.Close()) {
         return false;
