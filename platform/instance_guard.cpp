@@ -29,6 +29,28 @@ int NewSocket() {
     return socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
 }
 
+// Waits until the deadline for the probe to come back whole on fd.
+bool AwaitProbeEcho(int fd, std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd waiting{fd, POLLIN, 0};
+        const int ready = poll(&waiting, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false;
+        char answer[kProbeLength + 1];
+        const ssize_t got = recv(fd, answer, sizeof answer, 0);
+        if (got < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
+        return got == static_cast<ssize_t>(kProbeLength) &&
+               memcmp(answer, kInstanceProbe, kProbeLength) == 0;
+    }
+}
+
 }  // namespace
 
 std::string InstanceLockName() {
@@ -58,36 +80,16 @@ CInstanceLock::~CInstanceLock() {
 }
 
 bool ProbeRunningInstance(const std::string& csName, int iTimeoutMs) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(iTimeoutMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(iTimeoutMs);
     const int fd = NewSocket();
     if (fd < 0)
         return false;
     sockaddr_un address;
     const socklen_t length = AbstractAddress(csName, address);
-    bool bAnswered = false;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
-        send(fd, kInstanceProbe, kProbeLength, MSG_NOSIGNAL) ==
-            static_cast<ssize_t>(kProbeLength)) {
-        for (;;) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0)
-                break;
-            pollfd waiting{fd, POLLIN, 0};
-            const int ready = poll(&waiting, 1, static_cast<int>(left.count()));
-            if (ready < 0 && errno == EINTR)
-                continue;
-            if (ready <= 0)
-                break;
-            char answer[kProbeLength + 1];
-            const ssize_t got = recv(fd, answer, sizeof answer, 0);
-            if (got < 0 && (errno == EAGAIN || errno == EINTR))
-                continue;
-            bAnswered = got == static_cast<ssize_t>(kProbeLength) &&
-                        memcmp(answer, kInstanceProbe, kProbeLength) == 0;
-            break;
-        }
-    }
+    const bool bAnswered = connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+                           send(fd, kInstanceProbe, kProbeLength, MSG_NOSIGNAL) ==
+                               static_cast<ssize_t>(kProbeLength) &&
+                           AwaitProbeEcho(fd, deadline);
     close(fd);
     return bAnswered;
 }
