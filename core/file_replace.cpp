@@ -98,8 +98,21 @@ int CreateFreshFile(const std::string& target, std::string* pName) {
     return fd;
 }
 
-// The old file rewritten through its own descriptor; on a failed write the
-// old contents go back as far as they can.
+// The data written over the file's contents through fd; on a failed write the
+// old contents go back as far as they can, and *pError is the write's error.
+bool WriteOverContents(int fd, const std::string& data, const std::string& old, int* pError) {
+    if (WriteAllAt(fd, data, 0) && ftruncate(fd, static_cast<off_t>(data.size())) == 0 &&
+        fsync(fd) == 0) {
+        return true;
+    }
+    *pError = errno;
+    bool restored = WriteAllAt(fd, old, 0) && ftruncate(fd, static_cast<off_t>(old.size())) == 0;
+    restored = fsync(fd) == 0 && restored;
+    (void)restored;  // the failure is reported either way
+    return false;
+}
+
+// The old file rewritten through its own descriptor.
 bool RewriteInPlace(const std::string& target, const std::string& data, std::string* pReason) {
     int fd = open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -118,15 +131,8 @@ bool RewriteInPlace(const std::string& target, const std::string& data, std::str
         close(fd);
         return false;
     }
-    bool ok = WriteAllAt(fd, data, 0) && ftruncate(fd, static_cast<off_t>(data.size())) == 0 &&
-              fsync(fd) == 0;
-    int error = errno;
-    if (!ok) {
-        bool restored =
-            WriteAllAt(fd, old, 0) && ftruncate(fd, static_cast<off_t>(old.size())) == 0;
-        restored = fsync(fd) == 0 && restored;
-        (void)restored;  // the failure below is reported either way
-    }
+    int error = 0;
+    bool ok = WriteOverContents(fd, data, old, &error);
     if (close(fd) != 0 && ok) {
         ok = false;
         error = errno;
@@ -241,25 +247,31 @@ bool WriteFreshAndRename(const std::string& finalPath, const std::string& data,
     return true;
 }
 
+// An existing target must be a writable regular file, not a link left over.
+bool IsReplaceable(const std::string& target, const struct stat& existing, std::string* pReason) {
+    if (S_ISLNK(existing.st_mode)) {
+        *pReason = "too many levels of symbolic links";
+        return false;
+    }
+    if (!S_ISREG(existing.st_mode)) {
+        *pReason = "not a regular file";
+        return false;
+    }
+    if ((existing.st_mode & 0222) == 0 || access(target.c_str(), W_OK) != 0) {
+        *pReason = "the file is read-only";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool ReplaceFileContents(const std::string& path, const std::string& data, std::string* pReason) {
     const std::string target = ResolveLinkTarget(path);
     struct stat existing {};
     const bool bExists = lstat(target.c_str(), &existing) == 0;
-    if (bExists) {
-        if (S_ISLNK(existing.st_mode)) {
-            *pReason = "too many levels of symbolic links";
-            return false;
-        }
-        if (!S_ISREG(existing.st_mode)) {
-            *pReason = "not a regular file";
-            return false;
-        }
-        if ((existing.st_mode & 0222) == 0 || access(target.c_str(), W_OK) != 0) {
-            *pReason = "the file is read-only";
-            return false;
-        }
+    if (bExists && !IsReplaceable(target, existing, pReason)) {
+        return false;
     }
     int createError = 0;
     if (WriteFreshAndRename(target, data, bExists ? &existing : nullptr, pReason, &createError)) {
