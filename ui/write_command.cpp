@@ -24,37 +24,39 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+size_t DigitsLength(const char* p) {
+    size_t i = 0;
+    while (IsDigit(p[i])) {
+        ++i;
+    }
+    return i;
+}
+
+size_t SignLength(const char* p) {
+    return p[0] == '+' || p[0] == '-' ? 1 : 0;
+}
+
 // Length of [sign] digits [. digits] [e [sign] digits] at the start of p, with
 // at least one digit before the exponent; 0 when there is no such number.
 size_t DecimalNumberLength(const char* p) {
-    size_t i = 0;
-    if (p[i] == '+' || p[i] == '-') {
-        ++i;
-    }
-    size_t iDigits = 0;
-    for (; IsDigit(p[i]); ++i) {
-        ++iDigits;
-    }
+    size_t i = SignLength(p);
+    size_t iDigits = DigitsLength(p + i);
+    i += iDigits;
     if (p[i] == '.') {
-        for (++i; IsDigit(p[i]); ++i) {
-            ++iDigits;
-        }
+        const size_t iFraction = DigitsLength(p + i + 1);
+        iDigits += iFraction;
+        i += 1 + iFraction;
     }
     if (iDigits == 0) {
         return 0;
     }
     if (p[i] == 'e' || p[i] == 'E') {
-        size_t j = i + 1;
-        if (p[j] == '+' || p[j] == '-') {
-            ++j;
-        }
-        if (!IsDigit(p[j])) {
+        const size_t iSign = SignLength(p + i + 1);
+        const size_t iExponent = DigitsLength(p + i + 1 + iSign);
+        if (iExponent == 0) {
             return 0;
         }
-        while (IsDigit(p[j])) {
-            ++j;
-        }
-        i = j;
+        i += 1 + iSign + iExponent;
     }
     return i;
 }
