@@ -63,6 +63,41 @@ float PresentValueOf(const std::string& sText) {
     return static_cast<float>(value);
 }
 
+// The address the network type needs: IP for BACnet/IP, a MAC otherwise.
+bool HasLinkAddress(NetworkType iNetworkType, const uint8_t* pIP, const uint8_t* pMAC) {
+    switch (iNetworkType) {
+        case NetworkType::kIP:
+            return pIP != nullptr;
+        case NetworkType::kEthernet:
+        case NetworkType::kMSTP:
+            return pMAC != nullptr;
+        default:
+            return true;
+    }
+}
+
+void CopyAddresses(CBACnetDevice& device, const uint8_t* pIP, const uint8_t* pMAC,
+                   const uint8_t* pSADR, uint8_t cSADRLength) {
+    // A length whose octets were not copied is not kept: the device has no SADR.
+    if (pSADR != nullptr && cSADRLength >= 1 && cSADRLength <= kMaxSADRLength) {
+        memcpy(device.cSADR, pSADR, cSADRLength);
+        device.cSADRLength = cSADRLength;
+    }
+    switch (device.iNetworkType) {
+        case NetworkType::kIP:
+            memcpy(device.cIPAddress, pIP, 4);
+            break;
+        case NetworkType::kEthernet:
+            memcpy(device.cMACAddress, pMAC, 6);
+            break;
+        case NetworkType::kMSTP:
+            device.cMACAddress[0] = pMAC[0];
+            break;
+        default:
+            break;
+    }
+}
+
 }  // namespace
 
 void CBACnetProperty::Set(uint8_t cID, const std::string& sText) {
@@ -139,11 +174,7 @@ CBACnetDevice* CBACnetDeviceList::AddDevice(int32_t iDeviceID, uint16_t iNetwork
                                             NetworkType iNetworkType, const uint8_t* pIP,
                                             const uint8_t* pMAC, const uint8_t* pSADR,
                                             uint8_t cSADRLength) {
-    if (iNetworkType == NetworkType::kIP && pIP == nullptr) {
-        return nullptr;
-    }
-    if ((iNetworkType == NetworkType::kEthernet || iNetworkType == NetworkType::kMSTP) &&
-        pMAC == nullptr) {
+    if (!HasLinkAddress(iNetworkType, pIP, pMAC)) {
         return nullptr;
     }
     if (CBACnetDevice* known = FindDevice(iDeviceID, iNetwork, iNetworkType)) {
@@ -155,18 +186,7 @@ CBACnetDevice* CBACnetDeviceList::AddDevice(int32_t iDeviceID, uint16_t iNetwork
         device->iDeviceID = iDeviceID;
         device->iNetwork = iNetwork;
         device->iNetworkType = iNetworkType;
-        // A length whose octets were not copied is not kept: the device has no SADR.
-        if (pSADR != nullptr && cSADRLength >= 1 && cSADRLength <= kMaxSADRLength) {
-            memcpy(device->cSADR, pSADR, cSADRLength);
-            device->cSADRLength = cSADRLength;
-        }
-        if (iNetworkType == NetworkType::kEthernet) {
-            memcpy(device->cMACAddress, pMAC, 6);
-        } else if (iNetworkType == NetworkType::kMSTP) {
-            device->cMACAddress[0] = pMAC[0];
-        } else if (iNetworkType == NetworkType::kIP) {
-            memcpy(device->cIPAddress, pIP, 4);
-        }
+        CopyAddresses(*device, pIP, pMAC, pSADR, cSADRLength);
         vDevices.push_back(std::move(device));
     } catch (const std::bad_alloc&) {
         return nullptr;
