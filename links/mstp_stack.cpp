@@ -214,6 +214,12 @@ bool CMSTPStack::SendPacket(uint8_t cDestination, const uint8_t* data, uint16_t 
         Log(373);
         return false;
     }
+    return Enqueue(cDestination, data, iLength);
+}
+
+// Puts the NPDU in a free slot of the send queue; true as well when the same
+// NPDU already waits there for the station.
+bool CMSTPStack::Enqueue(uint8_t cDestination, const uint8_t* data, uint16_t iLength) {
     std::lock_guard<std::mutex> lock(m_QueueLock);
     MSTPPacket* pFree = nullptr;
     for (auto& slot : SendQueue) {
@@ -223,7 +229,7 @@ bool CMSTPStack::SendPacket(uint8_t cDestination, const uint8_t* data, uint16_t 
             }
         } else if (slot.iLength == iLength && slot.cMACAddress == cDestination &&
                    memcmp(slot.cData, data, iLength) == 0) {
-            return true;  // already queued for this station
+            return true;
         }
     }
     if (pFree == nullptr) {

@@ -174,6 +174,7 @@ private:
     void ReceiveData();
     void ReceiveExtendedData();
     void ReceiveSkipData();
+    bool Enqueue(uint8_t cDestination, const uint8_t* data, uint16_t iLength);
     void MasterIdle();
     bool IsUnwantedFrame() const;
     bool MasterIdleTakeFrame();
