@@ -169,6 +169,27 @@ void ReadPoint(CMonitorList& table, const TiXmlElement& point, const AttributeNa
     }
 }
 
+// A column for each "property" element's id.
+void ReadPropertyColumns(CMonitorList& table, const TiXmlElement& properties) {
+    for (const TiXmlElement* e = properties.FirstChildElement(); e != nullptr;
+         e = e->NextSiblingElement()) {
+        const std::string* pID = e->Attribute(std::string("id"));
+        if (e->ValueStr() == "property" && pID != nullptr) {
+            table.AddPropertyColumn(static_cast<uint8_t>(LeadingInt(*pID)));
+        }
+    }
+}
+
+void ReadPoints(CMonitorList& table, const TiXmlElement& object) {
+    const AttributeNames names;
+    for (const TiXmlElement* e = object.FirstChildElement(); e != nullptr;
+         e = e->NextSiblingElement()) {
+        if (e->ValueStr() == "point") {
+            ReadPoint(table, *e, names);
+        }
+    }
+}
+
 void ShowLoadError(const TiXmlDocument& doc, bool bQuiet) {
     if (!bQuiet) {
         MessageAndLog("Error could not load the monitoring list\nError #%d: %s\nRow #%d, Col: %d",
@@ -498,19 +519,7 @@ bool CMonitorList::LoadMonitorListText(const std::string& sText, bool bQuiet) {
         return false;
     }
     ResetColumns();
-    for (const TiXmlElement* e = pProperties->FirstChildElement(); e != nullptr;
-         e = e->NextSiblingElement()) {
-        const std::string* pID = e->Attribute(std::string("id"));
-        if (e->ValueStr() == "property" && pID != nullptr) {
-            AddPropertyColumn(static_cast<uint8_t>(LeadingInt(*pID)));
-        }
-    }
-    const AttributeNames names;
-    for (const TiXmlElement* e = pObject->FirstChildElement(); e != nullptr;
-         e = e->NextSiblingElement()) {
-        if (e->ValueStr() == "point") {
-            ReadPoint(*this, *e, names);
-        }
-    }
+    ReadPropertyColumns(*this, *pProperties);
+    ReadPoints(*this, *pObject);
     return true;
 }
