@@ -12,6 +12,25 @@ namespace {
 
 const uint8_t kBroadcastMAC[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
+// Sends on the links in turn: kFailed at the first that fails, kSent when any
+// sent the NPDU, kSkipped when all passed it over.
+LinkSend SendOnEach(CDataLink* const* links, size_t iCount, const LinkTarget* pTarget,
+                    const uint8_t* pNPDU, int iLength) {
+    LinkSend result = LinkSend::kSkipped;
+    for (size_t i = 0; i < iCount; i++) {
+        switch (links[i]->Send(pTarget, pNPDU, iLength)) {
+            case LinkSend::kFailed:
+                return LinkSend::kFailed;
+            case LinkSend::kSent:
+                result = LinkSend::kSent;
+                break;
+            case LinkSend::kSkipped:
+                break;
+        }
+    }
+    return result;
+}
+
 }  // namespace
 
 bool COstrelEngine::SendNPDU(const LinkTarget* pTarget, const uint8_t* pNPDU, int iLength) {
@@ -31,23 +50,14 @@ bool COstrelEngine::SendNPDU(const LinkTarget* pTarget, const uint8_t* pNPDU, in
     if (iCarriers == 0) {
         return false;
     }
-
-    bool bResult = false;
-    for (size_t i = 0; i < iCarriers; i++) {
-        switch (carriers[i]->Send(pTarget, pNPDU, iLength)) {
-            case LinkSend::kFailed:
-                return false;
-            case LinkSend::kSent:
-                bResult = true;
-                break;
-            case LinkSend::kSkipped:
-                break;
-        }
+    const LinkSend result = SendOnEach(carriers, iCarriers, pTarget, pNPDU, iLength);
+    if (result == LinkSend::kFailed) {
+        return false;
     }
     if (g_Options.iPollDelay > 0) {
         SleepMs(g_Options.iPollDelay);
     }
-    return bResult;
+    return result == LinkSend::kSent;
 }
 
 bool COstrelEngine::SendBACnetIP(const LinkTarget* pTarget, const uint8_t* pNPDU, int iLength) {
