@@ -134,6 +134,19 @@ bool PutPresentValue(ServiceRequest& request, int32_t iObjectType, float fValue)
     return false;
 }
 
+// Whether the device still takes ReadProperty (or ReadPropertyMultiple); the
+// log says so when it refused it during this run.
+bool ReadServiceSupported(const CBACnetDevice& device, bool bMultiple) {
+    const int iService = bMultiple ? BACNET_SERVICES_SUPPORTED_READPROPERTYMULTIPLE
+                                   : BACNET_SERVICES_SUPPORTED_READPROPERTY;
+    if (device.bServicesSupported[iService]) {
+        return true;
+    }
+    LogResMessage(bMultiple ? 268 : 269, device.iDeviceID, device.iNetwork,
+                  NetworkTypeCode(device.iNetworkType));
+    return false;
+}
+
 }  // namespace
 
 void CBACnetEngine::SendWhoIs() {
@@ -158,14 +171,7 @@ bool CBACnetEngine::SendReadProperty(CBACnetDevice* pDevice, CBACnetElement* pEl
         LogResMessage(267, cPropertyID);
         return false;
     }
-    if (bMultiple && !pDevice->bServicesSupported[BACNET_SERVICES_SUPPORTED_READPROPERTYMULTIPLE]) {
-        LogResMessage(268, pDevice->iDeviceID, pDevice->iNetwork,
-                      NetworkTypeCode(pDevice->iNetworkType));
-        return false;
-    }
-    if (!bMultiple && !pDevice->bServicesSupported[BACNET_SERVICES_SUPPORTED_READPROPERTY]) {
-        LogResMessage(269, pDevice->iDeviceID, pDevice->iNetwork,
-                      NetworkTypeCode(pDevice->iNetworkType));
+    if (!ReadServiceSupported(*pDevice, bMultiple)) {
         return false;
     }
     uint32_t identifier = 0;
