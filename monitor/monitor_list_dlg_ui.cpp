@@ -131,15 +131,9 @@ bool CMonitorListDlg::Show(bool bShow) {
     return bChanged;
 }
 
-void CMonitorListDlg::RefreshView() {
-    if (!IsShown()) {
-        m_bStale = true;  // shown again when the window is
-        if (m_List->GetColumnCount() != 0) {
-            return;
-        }
-    }
-    m_bStale = false;
-    // Columns: those that still carry their header stay with their widths.
+// The list's columns made the model's: those that still carry their header
+// stay with their widths. True when any column changed.
+bool CMonitorListDlg::SyncColumns() {
     const int iCount = static_cast<int>(m_Model.ColumnCount());
     int iSame = 0;
     while (iSame < iCount && iSame < m_List->GetColumnCount() &&
@@ -155,6 +149,18 @@ void CMonitorListDlg::RefreshView() {
             Latin1ToWx(m_Model.HeaderText(c)), wxLIST_FORMAT_LEFT,
             c < static_cast<int>(kMonitorFixedColumns) ? kFixedColumnWidth : kPropertyColumnWidth);
     }
+    return bColumnsChanged;
+}
+
+void CMonitorListDlg::RefreshView() {
+    if (!IsShown()) {
+        m_bStale = true;  // shown again when the window is
+        if (m_List->GetColumnCount() != 0) {
+            return;
+        }
+    }
+    m_bStale = false;
+    const bool bColumnsChanged = SyncColumns();
     const long iRows = static_cast<long>(m_Model.RowCount());
     if (m_List->GetItemCount() != iRows || bColumnsChanged) {
         m_List->SetItemCount(iRows);

@@ -47,6 +47,7 @@ public:
     wxListCtrl& List() { return *m_List; }
 
 private:
+    bool SyncColumns();
     void OnLoad();
     void OnSave();
     void OnRemove();
