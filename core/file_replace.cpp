@@ -208,6 +208,19 @@ std::string ResolveLinkTarget(const std::string& path) {
 
 namespace {
 
+// The fresh file gets the old file's owner (where allowed) and mode, or the
+// mode a new file gets.
+void TakeOwnerAndMode(int fd, const struct stat* pExisting) {
+    if (pExisting == nullptr) {
+        fchmod(fd, 0666 & ~CurrentUmask());
+        return;
+    }
+    if (fchown(fd, pExisting->st_uid, pExisting->st_gid) != 0) {
+        // kept where allowed; the mode below still applies
+    }
+    fchmod(fd, pExisting->st_mode & 07777);
+}
+
 // Writes data to a fresh file beside finalPath and renames it over finalPath
 // (a link at finalPath itself is replaced, not followed). *pCreateError is the
 // error of creating the fresh file, 0 when it was created.
@@ -220,14 +233,7 @@ bool WriteFreshAndRename(const std::string& finalPath, const std::string& data,
         *pReason = ErrorText("cannot create a new file beside it", *pCreateError);
         return false;
     }
-    if (pExisting != nullptr) {
-        if (fchown(fd, pExisting->st_uid, pExisting->st_gid) != 0) {
-            // kept where allowed; the mode below still applies
-        }
-        fchmod(fd, pExisting->st_mode & 07777);
-    } else {
-        fchmod(fd, 0666 & ~CurrentUmask());
-    }
+    TakeOwnerAndMode(fd, pExisting);
     bool ok = WriteAllAt(fd, data, 0) && fsync(fd) == 0;
     int error = errno;
     if (close(fd) != 0 && ok) {
