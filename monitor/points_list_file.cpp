@@ -353,8 +353,7 @@ private:
                 return true;
             }
             SkipBlanks();
-            if (StartsWith("version", true) || StartsWith("encoding", true) ||
-                StartsWith("standalone", true)) {
+            if (AtDeclarationAttribute()) {
                 if (!Attribute())
                     return false;
             } else {
@@ -362,6 +361,11 @@ private:
                     m_i++;
             }
         }
+    }
+
+    bool AtDeclarationAttribute() const {
+        return StartsWith("version", true) || StartsWith("encoding", true) ||
+               StartsWith("standalone", true);
     }
 
     // "<name attributes>" or "<name attributes/>".
