@@ -129,7 +129,7 @@ void BM_ReceivePollIAmBurst(benchmark::State& state) {
         static_cast<double>(after.ps_drop - before.ps_drop) /
         static_cast<double>(state.iterations());
     engine.CloseCapture();
-    g_Options = COptions();
+    ResetOptionsAllOff();
 }
 BENCHMARK(BM_ReceivePollIAmBurst)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
@@ -161,7 +161,7 @@ void BM_ReceivePollQuiet(benchmark::State& state) {
         benchmark::DoNotOptimize(engine.ReceivePackets());
     }
     engine.CloseCapture();
-    g_Options = COptions();
+    ResetOptionsAllOff();
 }
 BENCHMARK(BM_ReceivePollQuiet)->Unit(benchmark::kMicrosecond);
 

@@ -18,8 +18,9 @@ const char kSettingsBackup[] = "settings.ini.bak";
 const char kSection[] = "Ostrel";
 
 // One setting of the file: its key, the older key read before it (the current
-// key wins when both are there), the name the dump gives it, and its default.
-// Integers may have the range the settings pages accept.
+// key wins when both are there) and the name the dump gives it. Integers may
+// have the range the settings pages accept. Its default is the field's value in
+// a default-constructed COptions.
 enum class SettingKind { kBool, kInt, kText, kStation };
 struct SettingKey {
     const char* key;
@@ -28,8 +29,6 @@ struct SettingKey {
     int32_t COptions::*intField = nullptr;
     std::string COptions::*textField = nullptr;
     uint8_t COptions::*byteField = nullptr;
-    int32_t iDefault = 0;
-    const char* pszDefault = "";
     const char* olderKey = nullptr;
     const char* dumpLabel = nullptr;
     bool bRanged = false;
@@ -39,27 +38,25 @@ struct SettingKey {
     const char* Label() const { return dumpLabel ? dumpLabel : key; }
 };
 
-constexpr SettingKey Bool(const char* key, bool COptions::*field, bool bDefault,
-                          const char* olderKey = nullptr, const char* dumpLabel = nullptr) {
+constexpr SettingKey Bool(const char* key, bool COptions::*field, const char* olderKey = nullptr,
+                          const char* dumpLabel = nullptr) {
     return {.key = key,
             .kind = SettingKind::kBool,
             .boolField = field,
-            .iDefault = bDefault,
             .olderKey = olderKey,
             .dumpLabel = dumpLabel};
 }
-constexpr SettingKey Int(const char* key, int32_t COptions::*field, int32_t iDefault,
-                         const char* olderKey = nullptr, const char* dumpLabel = nullptr) {
+constexpr SettingKey Int(const char* key, int32_t COptions::*field, const char* olderKey = nullptr,
+                         const char* dumpLabel = nullptr) {
     return {.key = key,
             .kind = SettingKind::kInt,
             .intField = field,
-            .iDefault = iDefault,
             .olderKey = olderKey,
             .dumpLabel = dumpLabel};
 }
-constexpr SettingKey Ranged(const char* key, int32_t COptions::*field, int32_t iDefault,
-                            int32_t iMin, int32_t iMax, const char* dumpLabel = nullptr) {
-    SettingKey setting = Int(key, field, iDefault, nullptr, dumpLabel);
+constexpr SettingKey Ranged(const char* key, int32_t COptions::*field, int32_t iMin, int32_t iMax,
+                            const char* dumpLabel = nullptr) {
+    SettingKey setting = Int(key, field, nullptr, dumpLabel);
     setting.bRanged = true;
     setting.iMin = iMin;
     setting.iMax = iMax;
@@ -69,57 +66,55 @@ constexpr SettingKey Ranged(const char* key, int32_t COptions::*field, int32_t i
 // Every key of the file in the order it is written. A missing text reads as
 // "", a missing station address as 0.
 const SettingKey kSettings[] = {
-    Bool("Debug", &COptions::Debug, true),
-    Bool("PacketDebug", &COptions::PacketDebug, false),
-    Ranged("bacnet_port", &COptions::bacnet_port, 47808, 1, 65535),
-    Bool("AutoUpdate", &COptions::bAutoUpdate, true, nullptr, "bAutoUpdate"),
-    Ranged("AutoUpdateTime", &COptions::lAutoUpdateTime, 3600000, 0, 2147483647, "lAutoUpdateTime"),
-    Int("lCheckForResponseTime", &COptions::lCheckForResponseTime, 300, "lCheckForResponceTime",
+    Bool("Debug", &COptions::Debug),
+    Bool("PacketDebug", &COptions::PacketDebug),
+    Ranged("bacnet_port", &COptions::bacnet_port, 1, 65535),
+    Bool("AutoUpdate", &COptions::bAutoUpdate, nullptr, "bAutoUpdate"),
+    Ranged("AutoUpdateTime", &COptions::lAutoUpdateTime, 0, 2147483647, "lAutoUpdateTime"),
+    Int("lCheckForResponseTime", &COptions::lCheckForResponseTime, "lCheckForResponceTime",
         "lCheckForResponceTime"),
-    Int("lRefreshDeviceTreeTime", &COptions::lRefreshDeviceTreeTime, 60000,
-        "lRefershDeviceTreeTime", "lRefershDeviceTreeTime"),
-    Int("lMaxFeedbackMessageSize", &COptions::lMaxFeedbackMessageSize, 2048),
-    Int("lMinFreeSpace", &COptions::lMinFreeSpace, 10485760),
-    Int("iSearchTime", &COptions::iSearchTime, 3),
+    Int("lRefreshDeviceTreeTime", &COptions::lRefreshDeviceTreeTime, "lRefershDeviceTreeTime",
+        "lRefershDeviceTreeTime"),
+    Int("lMaxFeedbackMessageSize", &COptions::lMaxFeedbackMessageSize),
+    Int("lMinFreeSpace", &COptions::lMinFreeSpace),
+    Int("iSearchTime", &COptions::iSearchTime),
     {.key = "csSelectedDeviceName",
      .kind = SettingKind::kText,
-     .textField = &COptions::csSelectedDeviceName,
-     .pszDefault = "NULL"},
-    Bool("bEnabledBACnetIP", &COptions::bEnabledBACnetIP, true),
-    Bool("bEnabledBACnetEth", &COptions::bEnabledBACnetEth, true),
-    Bool("bEnabledBACnetMSTP", &COptions::bEnabledBACnetMSTP, true),
-    Bool("bShowModeDlgOnStart", &COptions::bShowModeDlgOnStart, true),
-    Int("iDeviceTimeOut", &COptions::iDeviceTimeOut, 30),
-    Bool("bOverRide_ReadPropertiesFromList", &COptions::bOverRide_ReadPropertiesFromList, false),
-    Bool("bOverRide_ReadObjectsFromIndex", &COptions::bOverRide_ReadObjectsFromIndex, false),
-    Ranged("iPollDelay", &COptions::iPollDelay, 100, 0, 2000),
-    Int("iMonitorList_refresh_interval", &COptions::iMonitorList_refresh_interval, 3),
+     .textField = &COptions::csSelectedDeviceName},
+    Bool("bEnabledBACnetIP", &COptions::bEnabledBACnetIP),
+    Bool("bEnabledBACnetEth", &COptions::bEnabledBACnetEth),
+    Bool("bEnabledBACnetMSTP", &COptions::bEnabledBACnetMSTP),
+    Bool("bShowModeDlgOnStart", &COptions::bShowModeDlgOnStart),
+    Int("iDeviceTimeOut", &COptions::iDeviceTimeOut),
+    Bool("bOverRide_ReadPropertiesFromList", &COptions::bOverRide_ReadPropertiesFromList),
+    Bool("bOverRide_ReadObjectsFromIndex", &COptions::bOverRide_ReadObjectsFromIndex),
+    Ranged("iPollDelay", &COptions::iPollDelay, 0, 2000),
+    Int("iMonitorList_refresh_interval", &COptions::iMonitorList_refresh_interval),
     {.key = "MSTP_mac_address",
      .kind = SettingKind::kStation,
      .byteField = &COptions::MSTP_mac_address},
-    Int("MSTP_comm_port", &COptions::MSTP_comm_port, 1),
-    Int("MSTP_baud", &COptions::MSTP_baud, 38400),
-    Ranged("iWritePriorty", &COptions::iWritePriorty, 8, 1, 16),
-    Int("MSTP_Tframe_abort", &COptions::MSTP_Tframe_abort, 100),
-    Int("MSTP_Tno_token", &COptions::MSTP_Tno_token, 500),
-    Int("MSTP_Treply_timeout", &COptions::MSTP_Treply_timeout, 255),
-    Int("MSTP_Nmax_info_frames", &COptions::MSTP_Nmax_info_frames, 1),
-    Int("MSTP_Npoll", &COptions::MSTP_Npoll, 50),
-    Int("MSTP_Nmax_master", &COptions::MSTP_Nmax_master, 127),
-    Int("MSTP_Nretry_token", &COptions::MSTP_Nretry_token, 1),
-    Int("MSTP_Nmin_octets", &COptions::MSTP_Nmin_octets, 1),
-    Int("MSTP_Tusage_timeout", &COptions::MSTP_Tusage_timeout, 100),
-    Int("MSTP_Tslot", &COptions::MSTP_Tslot, 10),
-    Int("MSTP_Tturnaround", &COptions::MSTP_Tturnaround, 50),
-    Int("MSTP_Tresend_poll_for_master_timeout", &COptions::MSTP_Tresend_poll_for_master_timeout,
-        1000),
+    Int("MSTP_comm_port", &COptions::MSTP_comm_port),
+    Int("MSTP_baud", &COptions::MSTP_baud),
+    Ranged("iWritePriorty", &COptions::iWritePriorty, 1, 16),
+    Int("MSTP_Tframe_abort", &COptions::MSTP_Tframe_abort),
+    Int("MSTP_Tno_token", &COptions::MSTP_Tno_token),
+    Int("MSTP_Treply_timeout", &COptions::MSTP_Treply_timeout),
+    Int("MSTP_Nmax_info_frames", &COptions::MSTP_Nmax_info_frames),
+    Int("MSTP_Npoll", &COptions::MSTP_Npoll),
+    Int("MSTP_Nmax_master", &COptions::MSTP_Nmax_master),
+    Int("MSTP_Nretry_token", &COptions::MSTP_Nretry_token),
+    Int("MSTP_Nmin_octets", &COptions::MSTP_Nmin_octets),
+    Int("MSTP_Tusage_timeout", &COptions::MSTP_Tusage_timeout),
+    Int("MSTP_Tslot", &COptions::MSTP_Tslot),
+    Int("MSTP_Tturnaround", &COptions::MSTP_Tturnaround),
+    Int("MSTP_Tresend_poll_for_master_timeout", &COptions::MSTP_Tresend_poll_for_master_timeout),
     Bool("GeneralSettingsRefresh_bAutoRunRefresh",
-         &COptions::GeneralSettingsRefresh_bAutoRunRefresh, false),
+         &COptions::GeneralSettingsRefresh_bAutoRunRefresh),
     Bool("GeneralSettingsRefresh_bRefreshDevices",
-         &COptions::GeneralSettingsRefresh_bRefreshDevices, true,
+         &COptions::GeneralSettingsRefresh_bRefreshDevices,
          "GeneralSettingsRefresh_bRefreshDevies"),
     Bool("GeneralSettingsRefresh_bRefreshElements",
-         &COptions::GeneralSettingsRefresh_bRefreshElements, false),
+         &COptions::GeneralSettingsRefresh_bRefreshElements),
 };
 
 const SettingKey& Setting(std::string_view key) {
@@ -226,19 +221,25 @@ void ReadKeys(const CIniDocument& ini, const SettingKey& setting, T& field,
     field = (ini.*get)(kSection, setting.key, field);
 }
 
+// The options of a fresh installation: the member initialisers.
+const COptions& Defaults() {
+    static const COptions defaults;
+    return defaults;
+}
+
 void ResetSetting(COptions& options, const SettingKey& setting) {
     switch (setting.kind) {
         case SettingKind::kBool:
-            options.*setting.boolField = setting.iDefault != 0;
+            options.*setting.boolField = Defaults().*setting.boolField;
             break;
         case SettingKind::kInt:
-            options.*setting.intField = setting.iDefault;
+            options.*setting.intField = Defaults().*setting.intField;
             break;
         case SettingKind::kText:
-            options.*setting.textField = setting.pszDefault;
+            options.*setting.textField = Defaults().*setting.textField;
             break;
         case SettingKind::kStation:
-            options.*setting.byteField = static_cast<uint8_t>(setting.iDefault);
+            options.*setting.byteField = Defaults().*setting.byteField;
             break;
     }
 }
@@ -267,10 +268,11 @@ void KeepInRange(COptions& options, const SettingKey& setting) {
         return;
     }
     int32_t& field = options.*setting.intField;
+    const int32_t iDefault = Defaults().*setting.intField;
     if (field < setting.iMin || field > setting.iMax) {
         WriteDebugLog("%s: %s=%d is outside %d to %d; %d is used", kSettingsFile, setting.key,
-                      field, setting.iMin, setting.iMax, setting.iDefault);
-        field = setting.iDefault;
+                      field, setting.iMin, setting.iMax, iDefault);
+        field = iDefault;
     }
 }
 
@@ -351,14 +353,17 @@ void COptions::SetDefaults() {
     for (const SettingKey& setting : kSettings) {
         ResetSetting(*this, setting);
     }
-    cAwaitedInvokeID = 0;
-    bWaitingForResponse = false;
-    lResponseTimeOut = 2000;
-    memset(cOwnMACAddress, 0xFF, sizeof cOwnMACAddress);
-    memset(cOwnIPAddress, 0, sizeof cOwnIPAddress);
-    memset(HideFYIMessage, 0, sizeof HideFYIMessage);
-    bSettingsSheetOpen = false;
-    memset(EnabledPropertyTypes, 0, sizeof EnabledPropertyTypes);
+    // The state a load starts afresh; the receive pause, the update question and
+    // the elapsed response time stay as they are.
+    const COptions& defaults = Defaults();
+    cAwaitedInvokeID = defaults.cAwaitedInvokeID;
+    bWaitingForResponse = defaults.bWaitingForResponse;
+    lResponseTimeOut = defaults.lResponseTimeOut;
+    memcpy(cOwnMACAddress, defaults.cOwnMACAddress, sizeof cOwnMACAddress);
+    memcpy(cOwnIPAddress, defaults.cOwnIPAddress, sizeof cOwnIPAddress);
+    memcpy(HideFYIMessage, defaults.HideFYIMessage, sizeof HideFYIMessage);
+    bSettingsSheetOpen = defaults.bSettingsSheetOpen;
+    memcpy(EnabledPropertyTypes, defaults.EnabledPropertyTypes, sizeof EnabledPropertyTypes);
 }
 
 void COptions::ReadFrom(const CIniDocument& ini) {

@@ -1,5 +1,7 @@
 // The single options object and its settings file settings.ini.
 // Fields are read and written directly, on the user-interface thread only.
+// A default-constructed COptions is a fresh installation: its member
+// initialisers are the defaults a load falls back on.
 #pragma once
 
 #include <cstdint>
@@ -29,56 +31,56 @@ public:
     const std::string& LoadFailure() const { return m_sLoadFailure; }
     int LoadFailureLine() const { return m_iLoadFailureLine; }
 
-    bool Debug = false;
+    bool Debug = true;
     bool PacketDebug = false;
-    int32_t bacnet_port = 0;
-    bool bAutoUpdate = false;
-    int32_t lAutoUpdateTime = 0;
-    int32_t lCheckForResponseTime = 0;
-    int32_t lRefreshDeviceTreeTime = 0;
-    int32_t lMaxFeedbackMessageSize = 0;
-    int32_t lMinFreeSpace = 0;
-    bool bShowModeDlgOnStart = false;
-    int32_t iDeviceTimeOut = 0;
+    int32_t bacnet_port = 47808;
+    bool bAutoUpdate = true;
+    int32_t lAutoUpdateTime = 3600000;
+    int32_t lCheckForResponseTime = 300;
+    int32_t lRefreshDeviceTreeTime = 60000;
+    int32_t lMaxFeedbackMessageSize = 2048;
+    int32_t lMinFreeSpace = 10485760;
+    bool bShowModeDlgOnStart = true;
+    int32_t iDeviceTimeOut = 30;
     uint8_t cAwaitedInvokeID = 0;
     bool bWaitingForResponse = false;
-    int32_t lResponseTimeOut = 0;
+    int32_t lResponseTimeOut = 2000;
     float fResponseElapsed = 0;
-    int32_t iSearchTime = 0;
-    std::string csSelectedDeviceName;
-    int32_t iPollDelay = 0;
-    bool bEnabledBACnetIP = false;
-    bool bEnabledBACnetEth = false;
-    bool bEnabledBACnetMSTP = false;
+    int32_t iSearchTime = 3;
+    std::string csSelectedDeviceName = "NULL";
+    int32_t iPollDelay = 100;
+    bool bEnabledBACnetIP = true;
+    bool bEnabledBACnetEth = true;
+    bool bEnabledBACnetMSTP = true;
     bool GeneralSettingsRefresh_bAutoRunRefresh = false;
-    bool GeneralSettingsRefresh_bRefreshDevices = false;
+    bool GeneralSettingsRefresh_bRefreshDevices = true;
     bool GeneralSettingsRefresh_bRefreshElements = false;
     bool bReceivePaused = false;
     bool bAskingForUpdate = false;
-    uint8_t cOwnMACAddress[6] = {};
+    uint8_t cOwnMACAddress[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     uint8_t cOwnIPAddress[4] = {};
     bool HideFYIMessage[kFYIMessageCount] = {};
     bool bSettingsSheetOpen = false;
     bool bOverRide_ReadPropertiesFromList = false;
     bool EnabledPropertyTypes[kPropertyTypeCount] = {};
     bool bOverRide_ReadObjectsFromIndex = false;
-    int32_t iWritePriorty = 0;
-    int32_t iMonitorList_refresh_interval = 0;
+    int32_t iWritePriorty = 8;
+    int32_t iMonitorList_refresh_interval = 3;
     uint8_t MSTP_mac_address = 0;
-    int32_t MSTP_comm_port = 0;
-    int32_t MSTP_baud = 0;
-    int32_t MSTP_Tframe_abort = 0;
-    int32_t MSTP_Tno_token = 0;
-    int32_t MSTP_Treply_timeout = 0;
-    int32_t MSTP_Nmax_info_frames = 0;
-    int32_t MSTP_Npoll = 0;
-    int32_t MSTP_Nmax_master = 0;
-    int32_t MSTP_Nretry_token = 0;
-    int32_t MSTP_Nmin_octets = 0;
-    int32_t MSTP_Tslot = 0;
-    int32_t MSTP_Tturnaround = 0;
-    int32_t MSTP_Tusage_timeout = 0;
-    int32_t MSTP_Tresend_poll_for_master_timeout = 0;
+    int32_t MSTP_comm_port = 1;
+    int32_t MSTP_baud = 38400;
+    int32_t MSTP_Tframe_abort = 100;
+    int32_t MSTP_Tno_token = 500;
+    int32_t MSTP_Treply_timeout = 255;
+    int32_t MSTP_Nmax_info_frames = 1;
+    int32_t MSTP_Npoll = 50;
+    int32_t MSTP_Nmax_master = 127;
+    int32_t MSTP_Nretry_token = 1;
+    int32_t MSTP_Nmin_octets = 1;
+    int32_t MSTP_Tslot = 10;
+    int32_t MSTP_Tturnaround = 50;
+    int32_t MSTP_Tusage_timeout = 100;
+    int32_t MSTP_Tresend_poll_for_master_timeout = 1000;
 
 private:
     void SetDefaults();

@@ -11,6 +11,7 @@
 #include "core/logging.h"
 #include "core/options.h"
 #include "fuzz/quiet_logs.h"
+#include "testsupport/test_options.h"
 #include "ui/tree_window.h"
 
 namespace {
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const uint8_t cMode = data[0];
-    g_Options = COptions();
+    ResetOptionsAllOff();
     g_Options.GeneralSettingsRefresh_bRefreshDevices = true;
     g_Options.GeneralSettingsRefresh_bRefreshElements = (cMode & 0x40) != 0;
     g_Options.PacketDebug = true;

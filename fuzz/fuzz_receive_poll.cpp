@@ -16,6 +16,7 @@
 #include "core/options.h"
 #include "fuzz/quiet_logs.h"
 #include "links/ostrel_engine.h"
+#include "testsupport/test_options.h"
 #include "ui/tree_window.h"
 
 namespace {
@@ -65,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const uint8_t cMode = data[0];
-    g_Options = COptions();
+    ResetOptionsAllOff();
     g_Options.bacnet_port = 47808;
     g_Options.bEnabledBACnetIP = (cMode & 1) == 0;
     g_Options.bEnabledBACnetEth = (cMode & 2) == 0;

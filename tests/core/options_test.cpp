@@ -89,6 +89,16 @@ TEST_F(OptionsTest, WithoutFileDefaultsStandAndFirstSaveWritesEveryKey) {
     EXPECT_EQ(LogEntries(ReadWholeFile("Debuglog.txt")).size(), 37u);
 }
 
+// Without a load, the options are those a load without settings.ini gives.
+TEST_F(OptionsTest, DefaultConstructedIsAFreshInstallation) {
+    auto fresh = Fresh();
+    EXPECT_EQ(fresh->SettingsText(), kDefaultFile);
+    EXPECT_EQ(fresh->lResponseTimeOut, 2000);
+    for (uint8_t octet : fresh->cOwnMACAddress) {
+        EXPECT_EQ(octet, 0xFF);
+    }
+}
+
 TEST_F(OptionsTest, EveryKeyRoundTrips) {
     auto options = Fresh();
     options->Load();

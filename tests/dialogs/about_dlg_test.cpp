@@ -14,6 +14,7 @@
 #include "gui_helpers.h"
 #include "platform/shell_open.h"
 #include "testsupport/test_http_server.h"
+#include "testsupport/test_options.h"
 #include "ui/about_box.h"
 #include "ui/about_dlg_ui.h"
 #include "ui/url_link_button_ui.h"
@@ -26,7 +27,7 @@ using namespace std::chrono_literals;
 class AboutDlgTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        g_Options = COptions();
+        ResetOptionsAllOff();
         g_Options.lMaxFeedbackMessageSize = 2048;
         setenv("no_proxy", "127.0.0.1", 1);
         setenv("NO_PROXY", "127.0.0.1", 1);

@@ -70,7 +70,7 @@ protected:
         window.reset();
         engine.reset();
         inA.reset();
-        g_Options = COptions();
+        ResetOptionsAllOff();
     }
 
     // Starts the simulator with the devices (a JSON array) and waits until it listens.

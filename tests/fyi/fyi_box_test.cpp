@@ -20,6 +20,7 @@
 #include "core/strings.h"
 #include "tests/gui_environment.h"
 #include "tests/gui_screenshot.h"
+#include "testsupport/test_options.h"
 #include "ui/fyi_box_ui.h"
 
 namespace {
@@ -127,13 +128,13 @@ std::string ReadFile(const char* path) {
 class FYIBoxTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        g_Options = COptions();
+        ResetOptionsAllOff();
         frame = new wxFrame(nullptr, wxID_ANY, "Ostrel", wxPoint(40, 40), wxSize(500, 400));
         frame->Show();
     }
     void TearDown() override {
         frame->Destroy();
-        g_Options = COptions();
+        ResetOptionsAllOff();
     }
     int Run(int id, bool bForced, std::vector<Action> actions) {
         return RunBox([&] { return WxLockingFYIMessageBox(frame, window, id, bForced); },
@@ -207,7 +208,7 @@ TEST_F(FYIBoxTest, TickIsSavedByAButtonOnly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        g_Options = COptions();
+        ResetOptionsAllOff();
         g_Options.HideFYIMessage[331] = c.bFlagBefore;
         ASSERT_TRUE(g_Options.Save());
         const std::string before = ReadFile("settings.ini");

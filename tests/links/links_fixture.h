@@ -121,7 +121,7 @@ protected:
     void TearDown() override {
         engine.reset();
         inA.reset();
-        g_Options = COptions();
+        ResetOptionsAllOff();
     }
 
     // Polls until iWanted packets were handed on or a second has passed.

@@ -19,7 +19,7 @@ class MSTPHandOver : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(m_Pty.path.empty());
-        g_Options = COptions();
+        ResetOptionsAllOff();
         g_Options.bEnabledBACnetMSTP = true;
         g_Options.MSTP_comm_port = kTestPort;
         g_Options.MSTP_baud = 38400;
@@ -31,7 +31,7 @@ protected:
     void TearDown() override {
         g_MSTPStack.Disconnect();
         g_MSTPReceiveQueue.Clear();
-        g_Options = COptions();
+        ResetOptionsAllOff();
     }
 
     PtyPort m_Pty{kTestPort};

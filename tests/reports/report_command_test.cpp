@@ -125,7 +125,7 @@ protected:
         SetShellOpenFunction(nullptr);
         SetMessageBoxSink(nullptr);
         SetReportClockForTest(nullptr);
-        g_Options = COptions();
+        ResetOptionsAllOff();
     }
 
     std::string Xml() const { return ReadWhole("reports/BACnet.xml"); }

@@ -18,6 +18,7 @@
 #include "tests/gui_environment.h"
 #include "tests/uilogic/recording_settings_host.h"
 #include "testsupport/pty.h"
+#include "testsupport/test_options.h"
 #include "ui/ostrel_dlg_ui.h"
 #include "ui/settings_pages_ui.h"
 
@@ -47,7 +48,7 @@ class SettingsSheetGui : public ::testing::Test {
 protected:
     void SetUp() override {
         unlink("settings.ini");
-        g_Options = COptions();
+        ResetOptionsAllOff();
         g_Options.Load();
         g_Options.bEnabledBACnetIP = g_Options.bEnabledBACnetEth = false;
         g_Options.bEnabledBACnetMSTP = false;

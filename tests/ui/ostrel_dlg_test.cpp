@@ -27,6 +27,7 @@
 #include "platform/shell_open.h"
 #include "testsupport/netns_rig.h"
 #include "testsupport/test_http_server.h"
+#include "testsupport/test_options.h"
 #include "ui/fyi_box_ui.h"
 #include "ui/ostrel_dlg_ui.h"
 #include "ui/wx_tree_view_ui.h"
@@ -109,7 +110,7 @@ protected:
         for (const char* name : {"settings.ini", "Debuglog.txt", "log.txt"}) {
             unlink(name);
         }
-        g_Options = COptions();
+        ResetOptionsAllOff();
         g_bDebugLogEnabled = true;  // as at process start
         CKelvaneCom::SetClosing(false);
         // Every link off; the start-up opens the links directly (no sheet).

@@ -11,6 +11,7 @@
 #include "core/options.h"
 #include "core/strings.h"
 #include "testsupport/test_http_server.h"
+#include "testsupport/test_options.h"
 #include "webclient/kelvane_com.h"
 
 namespace {
@@ -32,7 +33,7 @@ TEST(AboutBoxTexts, ProductVersionAndReferral) {
 class FeedbackTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        g_Options = COptions();
+        ResetOptionsAllOff();
         g_Options.lMaxFeedbackMessageSize = 2048;
         setenv("no_proxy", "127.0.0.1", 1);
         setenv("NO_PROXY", "127.0.0.1", 1);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/options.h"
+#include "testsupport/test_options.h"
 #include "ui/tree_window.h"
 
 namespace {
@@ -12,7 +13,7 @@ const uint8_t kStation5[6] = {0x05, 0, 0, 0, 0, 0};
 
 class DeviceTreeTest : public ::testing::Test {
 protected:
-    void SetUp() override { g_Options = COptions(); }
+    void SetUp() override { ResetOptionsAllOff(); }
 
     TreeItem Find(const std::string& sLabel) const {
         std::vector<TreeItem> stack{window.m_Tree.GetChildItem(nullptr)};

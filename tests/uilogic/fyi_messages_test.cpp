@@ -12,6 +12,7 @@
 #include "core/logging.h"
 #include "core/options.h"
 #include "core/strings.h"
+#include "testsupport/test_options.h"
 
 namespace {
 
@@ -50,8 +51,8 @@ std::string Texts(std::initializer_list<int> ids) {
 
 class FYIMessageTest : public ::testing::Test {
 protected:
-    void SetUp() override { g_Options = COptions(); }
-    void TearDown() override { g_Options = COptions(); }
+    void SetUp() override { ResetOptionsAllOff(); }
+    void TearDown() override { ResetOptionsAllOff(); }
     FakeFYIHost host;
 };
 
@@ -141,7 +142,7 @@ TEST_F(FYIMessageTest, AnswersStoreTheTickAndOpenThePage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        g_Options = COptions();
+        ResetOptionsAllOff();
         g_Options.HideFYIMessage[std::max(c.id, 0)] = c.bFlagBefore;
         host = FakeFYIHost();
         host.answer = c.answer.value_or(kOK);

@@ -11,6 +11,7 @@
 #include "core/strings.h"
 #include "tests/bacnet/capture_engine.h"
 #include "tests/trace_capture.h"
+#include "testsupport/test_options.h"
 #include "ui/about_box.h"
 
 namespace {
@@ -45,7 +46,7 @@ TEST(ParseWriteValue, TakesOneDecimalNumberOnly) {
 class WriteCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        g_Options = COptions();
+        ResetOptionsAllOff();
         g_Options.iWritePriorty = 8;
         const uint8_t ip[4] = {198, 51, 100, 2};
         m_pDevice =
