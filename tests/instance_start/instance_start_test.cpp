@@ -39,10 +39,11 @@ void Sleep(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// Every link switched off; Debug on, so that a start that read it would log.
+// Every link and the update check switched off; Debug on, so that a start that
+// read it would log.
 constexpr char kSettings[] =
     "[Ostrel]\r\nDebug=1\r\nbEnabledBACnetIP=0\r\nbEnabledBACnetEth=0\r\n"
-    "bEnabledBACnetMSTP=0\r\ncsSelectedDeviceName=\r\nbShowModeDlgOnStart=0\r\n";
+    "bEnabledBACnetMSTP=0\r\ncsSelectedDeviceName=\r\nbShowModeDlgOnStart=0\r\nAutoUpdate=0\r\n";
 
 void WriteFile(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;

@@ -604,8 +604,9 @@ TEST_F(SettingsSheetGui, OKAppliesInOrder) {
 // The main window opens the sheet at start on the Network page (links off, so
 // nothing opens here), and on General settings from its Settings button.
 TEST(MainWindowSettings, StartUpAndSettingsButtonOpenTheSheet) {
-    std::ofstream("settings.ini") << "[Ostrel]\r\nbShowModeDlgOnStart=1\r\nbEnabledBACnetIP=0\r\n"
-                                     "bEnabledBACnetEth=0\r\nbEnabledBACnetMSTP=0\r\n";
+    std::ofstream("settings.ini")
+        << "[Ostrel]\r\nbShowModeDlgOnStart=1\r\nbEnabledBACnetIP=0\r\n"
+           "bEnabledBACnetEth=0\r\nbEnabledBACnetMSTP=0\r\nAutoUpdate=0\r\n";
     SetAdapterLister([](std::vector<CaptureAdapterInfo>&, std::string&) { return true; });
     // The sheet runs its own loop inside the start-up tick: a timer drives it.
     wxString startPage, buttonPage;
