@@ -210,7 +210,7 @@ TEST_F(LinkButtonTest, DrawsEachStateInItsColour) {
     const int iCaption = iWidth * 3 / 4;
 
     m_pOther->SetFocus();
-    Pump(50);
+    ASSERT_TRUE(PumpUntil([&] { return m_pOther->HasFocus(); }));
     Ink fresh = InkOf(Drawn());
     EXPECT_TRUE(Near(fresh.strongest, look.link));
     EXPECT_LT(fresh.iLongestRun, iCaption);  // not underlined
@@ -237,8 +237,7 @@ TEST_F(LinkButtonTest, DrawsEachStateInItsColour) {
 
     m_pLink->Enable();
     m_pLink->SetFocus();
-    Pump(50);
-    ASSERT_TRUE(m_pLink->HasFocus());
+    ASSERT_TRUE(PumpUntil([&] { return m_pLink->HasFocus(); }));
     EXPECT_GT(InkOf(Drawn()).iTopRow, iWidth / 4);
     Screenshot(m_pFrame, "link_button_focus");
 }
