@@ -350,7 +350,9 @@ TEST_F(MainWindowTest, ProgressBarNeverCutsALongerRunShort) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.iPosition);
         window->StartProgressBar(30000);
-        pBar->SetValue(c.iPosition);
+        for (int i = 0; i < c.iPosition; i++) {
+            window->StepProgressBar();
+        }
         window->StartProgressBar(10000);
         EXPECT_TRUE(pBar->IsShown());
         EXPECT_EQ(pBar->GetValue(), c.bRestarted ? 0 : c.iPosition);
