@@ -246,7 +246,7 @@ TreeItem CDeviceTree::AddElement(CBACnetDevice* pDevice, int32_t iObjectType, in
     if (pDevice == nullptr || !IsElementType(iObjectType)) {
         return nullptr;
     }
-    // A record the engine could not make (memory ran out).
+    // No record: the engine could not make it (memory ran out).
     if (CBACnetDeviceList::FindElement(pDevice, iObjectType, iInstance) == nullptr) {
         ContactSupportBox(2076);
         return nullptr;
@@ -282,6 +282,7 @@ TreeItem CDeviceTree::AddProperty(CBACnetDevice* pDevice, CBACnetElement* pEleme
     if (pElement == nullptr) {
         parent = DeviceBranch(pDevice);
     } else {
+        // No record: the engine could not store the value (memory ran out).
         if (pElement->FindProperty(cPropertyID) == nullptr) {
             ContactSupportBox(2179);
             return nullptr;
