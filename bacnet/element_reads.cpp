@@ -20,17 +20,16 @@ bool CBACnetEngine::GetElementsInfo(CBACnetDevice* pDevice, CBACnetElement* pEle
     CBusyScope busy(*this);
     bool bReadMultiple =
         pDevice->bServicesSupported[BACNET_SERVICES_SUPPORTED_READPROPERTYMULTIPLE] != 0;
-    TreeItem item =
-        m_pWindow->AddElement(pDevice, pElement->iObjectType, pElement->iInstanceNumber);
+    TreeItem item = ShowElement(pDevice, pElement->iObjectType, pElement->iInstanceNumber);
     if (g_Options.bOverRide_ReadPropertiesFromList) {
-        m_pWindow->AddFYINote(item, kNoteOverride);
+        TreeObserver().AddFYINote(item, kNoteOverride);
     } else {
-        m_pWindow->RemoveFYINote(item, kNoteOverride);
+        TreeObserver().RemoveFYINote(item, kNoteOverride);
     }
     if (!bReadMultiple) {
-        m_pWindow->AddFYINote(item, kNoteNoReadMultiple);
+        TreeObserver().AddFYINote(item, kNoteNoReadMultiple);
     } else {
-        m_pWindow->RemoveFYINote(item, kNoteNoReadMultiple);
+        TreeObserver().RemoveFYINote(item, kNoteNoReadMultiple);
     }
     if (!bReadMultiple || g_Options.bOverRide_ReadPropertiesFromList) {
         LogResMessage(257, pDevice->iDeviceID, pDevice->iNetwork,

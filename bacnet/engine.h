@@ -1,86 +1,15 @@
 // The toolkit-free engine behind the main window: device list, invoke table,
 // request builders, packet processing, refresh and waits. The data links
 // override the send path and the receive poll; the window is reached only
-// through IEngineWindow.
+// through the roles of IEngineWindow.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "bacnet/device_model.h"
+#include "bacnet/engine_window.h"
 #include "bacnet/invoke_table.h"
-
-// A device-tree item handle of the window; null is none.
-using TreeItem = void*;
-
-class IMonitorTable;
-
-// A box of the FYI kind with the caller's own text and buttons: -1 left, 0 OK,
-// +1 right; Esc or the close box answer iCancelResult.
-struct FYIBoxRequest {
-    int iRID = 0;  // message id, index of its do-not-show flag
-    std::string sMessage;
-    bool bShowLeft = false;
-    std::string sLeft;
-    bool bShowOK = true;
-    std::string sOK;
-    bool bShowRight = false;
-    std::string sRight;
-    int iCancelResult = 1;
-};
-
-// What the engine asks of the main window. Tests implement it in memory.
-class IEngineWindow {
-public:
-    virtual ~IEngineWindow() = default;
-    // Dispatches pending window events without blocking (one level of a wait).
-    virtual void YieldToUI() {}
-
-    // Used by the data links: the window timers and the window's own commands.
-    virtual void SetTimer(int /*iTimerID*/, int /*iPeriodMs*/) {}
-    virtual void KillTimer(int /*iTimerID*/) {}
-    virtual void OnClearObjectList() {}
-    virtual void UpdateGlobalFYINotes() {}
-
-    // Device tree: each records the item in the engine's lists and shows it.
-    virtual TreeItem AddDevice(int32_t /*iInstance*/, uint16_t /*iNetwork*/, NetworkType /*iType*/,
-                               const uint8_t* /*pIP*/, const uint8_t* /*pMAC*/,
-                               const uint8_t* /*pSADR*/, uint8_t /*cSADRLength*/) {
-        return nullptr;
-    }
-    virtual TreeItem AddElement(CBACnetDevice* /*pDevice*/, int32_t /*iObjectType*/,
-                                int32_t /*iInstance*/) {
-        return nullptr;
-    }
-    virtual TreeItem AddProperty(CBACnetDevice* /*pDevice*/, CBACnetElement* /*pElement*/,
-                                 uint8_t /*cPropertyID*/, const std::string& /*sValue*/) {
-        return nullptr;
-    }
-    // FYI notes under an item (none: at the root).
-    virtual bool AddFYINote(TreeItem /*parent*/, int /*iMessageID*/) { return false; }
-    virtual void RemoveFYINote(TreeItem /*parent*/, int /*iMessageID*/) {}
-    virtual int ShowFYIBox(const FYIBoxRequest& request) { return request.iCancelResult; }
-    // The numbered FYI message (bForced: even when its do-not-show flag is set).
-    virtual int LockingFYIMessageBox(int /*iMessageID*/, bool /*bForced*/) { return 0; }
-    virtual void OpenSettings(int /*iPage*/) {}
-    virtual void StartProgressBar(int /*iDurationMs*/) {}
-    virtual void StopProgressBar() {}
-    // The monitor table while it is visible, else null.
-    virtual IMonitorTable* GetVisibleMonitorTable() { return nullptr; }
-    // The engine has emptied its device list (deferred to the end of the running
-    // procedure when requested inside one): the window clears its tree.
-    virtual void OnDeviceListCleared() {}
-
-    // Used by the report command.
-    // Returns when the progress bar has run out, dispatching events meanwhile.
-    virtual void WaitForProgressBar() {}
-    virtual void EnableTree(bool /*bEnable*/) {}
-    // Scrolls the tree so that the item is the topmost visible one, and expands it.
-    virtual void ShowTreeItem(TreeItem /*item*/) {}
-    // Expands the item, its children and its following siblings (none: from the
-    // first root item); reads nothing from the network.
-    virtual void ExpandAllItemsInBACnetTree(TreeItem /*item*/) {}
-};
 
 // Where a received frame was sent, as far as its link tells.
 struct FrameDestination {
@@ -198,19 +127,39 @@ public:
             m_pWindow = &m_NoWindow;
         }
     }
-    IEngineWindow& Window() const { return *m_pWindow; }
     bool HasWindow() const { return m_pWindow != &m_NoWindow; }
+    // The attached window, one role at a time.
+    IUIPump& UIPump() const { return *m_pWindow; }
+    IWindowTimers& Timers() const { return *m_pWindow; }
+    IDeviceTreeObserver& TreeObserver() const { return *m_pWindow; }
+    ITreeCommands& TreeCommands() const { return *m_pWindow; }
+    IFYIBoxes& Boxes() const { return *m_pWindow; }
+    IProgressView& Progress() const { return *m_pWindow; }
+    ISettingsOpener& Settings() const { return *m_pWindow; }
+    IMonitorTableView& MonitorView() const { return *m_pWindow; }
 
-protected:
-    IEngineWindow* m_pWindow = &m_NoWindow;
+    // Records the device in the device list (a record of another list, the
+    // monitor table's, by its identity) and has the tree show it.
+    TreeItem ShowDevice(CBACnetDevice* pDevice);
+    // Records the element on the device, and the device as ShowDevice does, and
+    // has the tree show the element. The tree shows objects of element types only.
+    TreeItem ShowElement(CBACnetDevice* pDevice, int32_t iObjectType, int32_t iInstance);
 
 private:
+    // The records the tree's branch of the device (and of the element) stands on.
+    void RecordDeviceOf(const CBACnetDevice& device);
+    void RecordElementOf(CBACnetDevice* pDevice, int32_t iObjectType, int32_t iInstance);
+    // The value under the element's property, or the device object's without an
+    // element, and the records of its branch.
+    void RecordProperty(CBACnetDevice* pDevice, CBACnetElement* pElement, uint8_t cPropertyID,
+                        const std::string& sText);
     // True when the record belongs to m_DeviceList (not to the monitor table's list).
     bool IsListedDevice(const CBACnetDevice* pDevice) const;
     bool StillPolled(IMonitorTable* pTable, size_t d, const CBACnetDevice* pDevice, size_t e,
                      const CBACnetElement* pElement);
 
     IEngineWindow m_NoWindow;  // every operation does nothing
+    IEngineWindow* m_pWindow = &m_NoWindow;
     int m_iBusyDepth = 0;
     bool m_bClearPending = false;
     int m_iRefreshDepth = 0;

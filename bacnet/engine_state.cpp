@@ -1,5 +1,6 @@
-// The engine's procedure depth and the deletion of the device list, deferred
-// while a procedure may still hold records across a wait.
+// The engine's procedure depth, the deletion of the device list (deferred
+// while a procedure may still hold records across a wait), and the records
+// made before the tree is told.
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -27,7 +28,48 @@ void CBACnetEngine::ClearDeviceList() {
     m_DeviceList.Clear();
     m_InvokeTable.ReleaseAll();
     g_Options.bWaitingForResponse = false;
-    m_pWindow->OnDeviceListCleared();
+    TreeObserver().OnDeviceListCleared();
+}
+
+void CBACnetEngine::RecordDeviceOf(const CBACnetDevice& device) {
+    m_DeviceList.RecordDevice(device.iDeviceID, device.iNetwork, device.iNetworkType,
+                              device.cIPAddress, device.cMACAddress, device.cSADR,
+                              device.cSADRLength);
+}
+
+void CBACnetEngine::RecordElementOf(CBACnetDevice* pDevice, int32_t iObjectType,
+                                    int32_t iInstance) {
+    if (CBACnetDeviceList::RecordElement(pDevice, iObjectType, iInstance) != nullptr) {
+        RecordDeviceOf(*pDevice);
+    }
+}
+
+void CBACnetEngine::RecordProperty(CBACnetDevice* pDevice, CBACnetElement* pElement,
+                                   uint8_t cPropertyID, const std::string& sText) {
+    if (pElement == nullptr) {
+        pDevice->SetProperty(cPropertyID, sText);
+        RecordDeviceOf(*pDevice);
+        return;
+    }
+    pDevice->Touch();
+    pElement->SetProperty(cPropertyID, sText);
+    RecordElementOf(pDevice, pElement->iObjectType, pElement->iInstanceNumber);
+}
+
+TreeItem CBACnetEngine::ShowDevice(CBACnetDevice* pDevice) {
+    if (pDevice == nullptr) {
+        return nullptr;
+    }
+    RecordDeviceOf(*pDevice);
+    return TreeObserver().AddDevice(pDevice->iDeviceID, pDevice->iNetwork, pDevice->iNetworkType,
+                                    pDevice->cIPAddress, pDevice->cMACAddress, pDevice->cSADR,
+                                    pDevice->cSADRLength);
+}
+
+TreeItem CBACnetEngine::ShowElement(CBACnetDevice* pDevice, int32_t iObjectType,
+                                    int32_t iInstance) {
+    RecordElementOf(pDevice, iObjectType, iInstance);
+    return TreeObserver().AddElement(pDevice, iObjectType, iInstance);
 }
 
 void CBACnetEngine::SleepMs(int iMilliseconds) {
@@ -43,7 +85,7 @@ void CBACnetEngine::SleepMs(int iMilliseconds) {
     constexpr auto kSlice = std::chrono::milliseconds(5);
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(iMilliseconds);
     for (;;) {
-        m_pWindow->YieldToUI();
+        UIPump().YieldToUI();
         const auto now = std::chrono::steady_clock::now();
         if (IsHalted() || now >= end) {
             return;

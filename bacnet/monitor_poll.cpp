@@ -20,7 +20,7 @@ bool StillListed(const CBACnetDeviceList& points, size_t d, const CBACnetDevice*
 // element are still at their positions in it.
 bool CBACnetEngine::StillPolled(IMonitorTable* pTable, size_t d, const CBACnetDevice* pDevice,
                                 size_t e, const CBACnetElement* pElement) {
-    if (IsHalted() || m_pWindow->GetVisibleMonitorTable() != pTable) {
+    if (IsHalted() || MonitorView().GetVisibleMonitorTable() != pTable) {
         return false;
     }
     return StillListed(pTable->PointList(), d, pDevice, e, pElement);
@@ -35,7 +35,7 @@ void CBACnetEngine::PollMonitorList() {
         !g_Options.bEnabledBACnetMSTP) {
         return;
     }
-    IMonitorTable* pTable = m_pWindow->GetVisibleMonitorTable();
+    IMonitorTable* pTable = MonitorView().GetVisibleMonitorTable();
     if (pTable == nullptr) {
         return;
     }
@@ -62,7 +62,7 @@ void CBACnetEngine::PollMonitorList() {
                     pTable->UpdateCell(pDevice, pElement, pElement->FindProperty(cPropertyID));
                     pTable->RefreshView();
                 }
-                m_pWindow->YieldToUI();
+                UIPump().YieldToUI();
                 if (!StillPolled(pTable, d, pDevice, e, pElement)) {
                     m_bMonitorPollRunning = false;
                     return;

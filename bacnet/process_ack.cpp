@@ -12,20 +12,6 @@
 
 namespace {
 
-// The value under the element's property, or the device object's without an element.
-void RecordProperty(CBACnetDevice* pDevice, CBACnetElement* pElement, uint8_t cPropertyID,
-                    const std::string& sText) {
-    if (pDevice == nullptr) {
-        return;
-    }
-    if (pElement == nullptr) {
-        pDevice->SetProperty(cPropertyID, sText);
-        return;
-    }
-    pDevice->Touch();
-    pElement->SetProperty(cPropertyID, sText);
-}
-
 constexpr uint8_t kServiceAckReadProperty = 12;
 constexpr uint8_t kServiceAckReadPropertyMultiple = 14;
 constexpr uint8_t kPropertyObjectList = 76;
@@ -124,9 +110,7 @@ bool AddObjectList(CBACnetEngine& engine, const PacketContext& context, CBACnetD
                           context.sMAC.c_str());
             return false;
         }
-        // Recorded here, shown by the window (which finds the record).
-        CBACnetDeviceList::RecordElement(pDevice, iType, iInstance);
-        engine.Window().AddElement(pDevice, iType, iInstance);
+        engine.ShowElement(pDevice, iType, iInstance);
         iPos += 5;
     }
     return true;
@@ -264,7 +248,7 @@ int CBACnetEngine::ProcessPropertyIdentifier(const uint8_t* pData, int iLength,
     std::string sText = GetPropertyValue(pData + 3, iExtent, cPropertyID, &iCount);
     if (!sText.empty()) {
         RecordProperty(pDevice, pElement, cPropertyID, sText);
-        m_pWindow->AddProperty(pDevice, pElement, cPropertyID, sText);
+        TreeObserver().AddProperty(pDevice, pElement, cPropertyID, sText);
     }
     return 3 + iExtent;
 }

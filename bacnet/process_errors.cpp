@@ -62,9 +62,9 @@ void AskAboutMultipleReads(CBACnetEngine& engine, CBACnetDevice* pDevice,
     box.sOK = LoadResString(229);
     // Esc or the close box: "No", the answer that changes nothing.
     box.iCancelResult = 1;
-    int iAnswer = engine.Window().ShowFYIBox(box);
+    int iAnswer = engine.Boxes().ShowFYIBox(box);
     if (iAnswer < 0) {
-        engine.Window().OpenSettings(kSettingsPagePropertyTypes);
+        engine.Settings().OpenSettings(kSettingsPagePropertyTypes);
     } else if (iAnswer == 0 && !engine.m_bClosing) {
         pDevice->bServicesSupported[BACNET_SERVICES_SUPPORTED_READPROPERTYMULTIPLE] = 0;
     }
@@ -129,11 +129,9 @@ void CBACnetEngine::ProcessReject(const uint8_t* p, int n) {
         WriteDebugLog("Err #3226");
         return;
     }
-    TreeItem item = m_pWindow->AddDevice(
-        pDevice->iDeviceID, pDevice->iNetwork, pDevice->iNetworkType, pDevice->cIPAddress,
-        pDevice->cMACAddress, pDevice->cSADR, pDevice->cSADRLength);
+    TreeItem item = ShowDevice(pDevice);
     if (item) {
-        m_pWindow->AddFYINote(item, kNoteRejectRPM);
+        TreeObserver().AddFYINote(item, kNoteRejectRPM);
     }
     pDevice->bServicesSupported[BACNET_SERVICES_SUPPORTED_READPROPERTYMULTIPLE] = 0;
     GetElementsInfoAlternative(pDevice, pElement);
@@ -179,13 +177,13 @@ void CBACnetEngine::ProcessAbort(const uint8_t* p, int n) {
             m_DeviceList.FindDevice(pDevice->iDeviceID, pDevice->iNetwork, pDevice->iNetworkType);
         if (pListed != nullptr) {
             pListed->bReadObjectsByIndex = 1;
-            m_pWindow->AddFYINote(nullptr, kNoteIndexMethodGlobal);
+            TreeObserver().AddFYINote(nullptr, kNoteIndexMethodGlobal);
         }
         return;
     }
     bool bAlreadyByIndex = pDevice->bReadObjectsByIndex != 0;
     pDevice->bReadObjectsByIndex = 1;
-    m_pWindow->AddFYINote(nullptr, kNoteIndexMethodGlobal);
+    TreeObserver().AddFYINote(nullptr, kNoteIndexMethodGlobal);
     // The switch happens once per device, and so does the re-read: inside a
     // running refresh only this device is read again, otherwise a refresh runs.
     if (bAlreadyByIndex) {

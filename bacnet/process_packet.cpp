@@ -187,8 +187,8 @@ void ProcessIAm(CBACnetEngine& engine, const COwnedFrame& frame, const uint8_t* 
     if (engine.m_DeviceList.RecordDevice(iInstance, source.iSNET, source.iNetworkType,
                                          frame.SourceIP(), source.pMAC, pSADR,
                                          source.cSLEN) != nullptr) {
-        engine.Window().AddDevice(iInstance, source.iSNET, source.iNetworkType, frame.SourceIP(),
-                                  source.pMAC, pSADR, source.cSLEN);
+        engine.TreeObserver().AddDevice(iInstance, source.iSNET, source.iNetworkType,
+                                        frame.SourceIP(), source.pMAC, pSADR, source.cSLEN);
     }
 }
 

@@ -27,11 +27,11 @@ void CBACnetEngine::RefreshData() {
     CBusyScope busy(*this);
     WriteDebugLog("FYI. Refresh Data");
     if (!g_Options.GeneralSettingsRefresh_bRefreshDevices) {
-        m_pWindow->LockingFYIMessageBox(kMessageRefreshHelp, true);
+        Boxes().LockingFYIMessageBox(kMessageRefreshHelp, true);
         return;
     }
     m_iRefreshDepth++;
-    m_pWindow->RemoveFYINote(nullptr, kNoteClickRefresh);
+    TreeObserver().RemoveFYINote(nullptr, kNoteClickRefresh);
     SendWhoIs();
     SleepMs(500);
     ReceivePoll();
@@ -71,13 +71,11 @@ bool CBACnetEngine::GetDevicesInfo(CBACnetDevice* pDevice) {
     }
     CBusyScope busy(*this);
     if (g_Options.bOverRide_ReadObjectsFromIndex || pDevice->bReadObjectsByIndex) {
-        TreeItem item = m_pWindow->AddDevice(
-            pDevice->iDeviceID, pDevice->iNetwork, pDevice->iNetworkType, pDevice->cIPAddress,
-            pDevice->cMACAddress, pDevice->cSADR, pDevice->cSADRLength);
+        TreeItem item = ShowDevice(pDevice);
         if (pDevice->bReadObjectsByIndex) {
-            m_pWindow->AddFYINote(item, kNoteIndexMethodDevice);
+            TreeObserver().AddFYINote(item, kNoteIndexMethodDevice);
         } else {
-            m_pWindow->RemoveFYINote(item, kNoteIndexMethodDevice);
+            TreeObserver().RemoveFYINote(item, kNoteIndexMethodDevice);
         }
         // The answer, the number of entries, starts the reads entry by entry.
         return GetDevicesObjects(pDevice, 0);
@@ -109,12 +107,12 @@ bool CBACnetEngine::GetDeviceObjectsUsing_array_index(CBACnetDevice* pDevice, ui
     // entries does not keep the reads going for ever.
     iLast = std::min(iLast, kHighestArrayIndex);
     int64_t iDuration = iLast >= iFirst ? (static_cast<int64_t>(iLast) - iFirst) * 1000 : 0;
-    m_pWindow->StartProgressBar(static_cast<int>(std::min<int64_t>(iDuration, 0x7FFFFFFF)));
+    Progress().StartProgressBar(static_cast<int>(std::min<int64_t>(iDuration, 0x7FFFFFFF)));
     for (uint32_t iIndex = iFirst; iIndex <= iLast && !IsHalted(); iIndex++) {
         GetDevicesObjects(pDevice, static_cast<uint16_t>(iIndex));
         SleepMs(1);
     }
-    m_pWindow->StopProgressBar();
+    Progress().StopProgressBar();
     m_bIndexReadRunning = false;
     return true;
 }

@@ -25,7 +25,7 @@ bool CBACnetEngine::WaitForResponce(uint8_t cInvokeID) {
         if (IsHalted() || !g_Options.bWaitingForResponse) {
             return true;
         }
-        m_pWindow->YieldToUI();
+        UIPump().YieldToUI();
         // Only the poll and the pause count: time spent dispatching (a box left
         // open, say) does not use up the answer's time.
         stopwatch.Lap();

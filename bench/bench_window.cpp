@@ -100,10 +100,12 @@ int BenchElements() {
     for (int iCount : {1000, 10000}) {
         COstrelDlg* pWindow = OpenStarted();
         const uint8_t ip[4] = {198, 51, 100, 2};
+        CBACnetDevice* pDevice = pWindow->Engine().m_DeviceList.RecordDevice(
+            1, 0, NetworkType::kIP, ip, nullptr, nullptr, 0);
         pWindow->AddDevice(1, 0, NetworkType::kIP, ip, nullptr, nullptr, 0);
-        CBACnetDevice* pDevice = pWindow->Engine().m_DeviceList.FindDevice(1, 0, NetworkType::kIP);
         auto start = Clock::now();
         for (int i = 0; i < iCount; i++) {
+            CBACnetDeviceList::RecordElement(pDevice, i % 6, i);
             pWindow->AddElement(pDevice, i % 6, i);
         }
         printf("elements=%d add_ms=%.1f\n", iCount, Ms(Clock::now() - start));

@@ -82,10 +82,11 @@ public:
     using CTreeEngineWindow::CTreeEngineWindow;
     TreeItem AddDevice(int32_t iInstance, uint16_t iNetwork, NetworkType iType, const uint8_t* pIP,
                        const uint8_t* pMAC, const uint8_t* pSADR, uint8_t cSADRLength) override {
-        size_t iBefore = m_Engine.m_DeviceList.vDevices.size();
+        // The engine records a device before it reports it: a new one has grown the list.
         TreeItem item =
             CTreeEngineWindow::AddDevice(iInstance, iNetwork, iType, pIP, pMAC, pSADR, cSADRLength);
-        if (m_Engine.m_DeviceList.vDevices.size() > iBefore) {
+        if (m_Engine.m_DeviceList.vDevices.size() > iShownDevices) {
+            iShownDevices = m_Engine.m_DeviceList.vDevices.size();
             iLastNewDevice = NowMs();
             if (iFirstNewDevice == 0) {
                 iFirstNewDevice = iLastNewDevice;
@@ -97,8 +98,13 @@ public:
         fprintf(stderr, "FYI message %d\n", iMessageID);
         return CTreeEngineWindow::LockingFYIMessageBox(iMessageID, bForced);
     }
+    void OnDeviceListCleared() override {
+        iShownDevices = 0;
+        CTreeEngineWindow::OnDeviceListCleared();
+    }
     long long iFirstNewDevice = 0;
     long long iLastNewDevice = 0;
+    size_t iShownDevices = 0;
 };
 
 }  // namespace

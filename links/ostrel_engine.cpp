@@ -49,11 +49,11 @@ void COstrelEngine::CloseEthernetLinks() {
 
 void COstrelEngine::OnSelectNetworkDevice() {
     TraceEntry("COstrelDlg::OnSelectNetworkDevice()\n");
-    m_pWindow->OnClearObjectList();
+    TreeCommands().OnClearObjectList();
     for (NetworkType type : {NetworkType::kMSTP, NetworkType::kEthernet, NetworkType::kIP}) {
         Link(type).Open();
     }
-    m_pWindow->UpdateGlobalFYINotes();
+    TreeObserver().UpdateGlobalFYINotes();
 }
 
 void COstrelEngine::OpenBACnetEthernet() {
@@ -81,13 +81,13 @@ void COstrelEngine::OpenCaptureLink(bool bBACnetIPOpener) {
         }
         CloseCapture();
     }
-    m_pWindow->KillTimer(kReceivePollTimer);
+    Timers().KillTimer(kReceivePollTimer);
     std::string csError;
     m_pCapture = OpenCaptureAdapter(g_Options.csSelectedDeviceName, csError);
     if (m_pCapture == nullptr) {
         LogResMessage(215, g_Options.csSelectedDeviceName.c_str(), csError.c_str());
         g_Options.csSelectedDeviceName.clear();
-        m_pWindow->LockingFYIMessageBox(kFYICannotOpenAdapter, true);
+        Boxes().LockingFYIMessageBox(kFYICannotOpenAdapter, true);
         KeepReceivePollForOpenLinks();
         return;
     }
@@ -101,12 +101,12 @@ void COstrelEngine::OpenCaptureLink(bool bBACnetIPOpener) {
             LogResMessage(216, g_Options.bacnet_port);
         }
     }
-    m_pWindow->SetTimer(kReceivePollTimer, g_Options.lCheckForResponseTime);
+    Timers().SetTimer(kReceivePollTimer, g_Options.lCheckForResponseTime);
 }
 
 void COstrelEngine::KeepReceivePollForOpenLinks() {
     if (m_pCapture != nullptr || m_MSTPLink.IsOpen()) {
-        m_pWindow->SetTimer(kReceivePollTimer, g_Options.lCheckForResponseTime);
+        Timers().SetTimer(kReceivePollTimer, g_Options.lCheckForResponseTime);
     }
 }
 

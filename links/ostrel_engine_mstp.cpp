@@ -29,20 +29,20 @@ void COstrelEngine::OpenMSTP() {
         g_MSTPStack.TS == g_Options.MSTP_mac_address) {
         return;
     }
-    m_pWindow->KillTimer(kReceivePollTimer);
+    Timers().KillTimer(kReceivePollTimer);
     // Disconnect waits for the worker to end: nothing appends to the queue after this.
     g_MSTPStack.Disconnect();
     g_MSTPReceiveQueue.Clear();
     if (g_MSTPStack.Connect(&COstrelEngine::mstp_stack_call_back, g_Options.MSTP_comm_port,
                             g_Options.MSTP_baud, g_Options.MSTP_mac_address)) {
-        m_pWindow->SetTimer(kReceivePollTimer, g_Options.lCheckForResponseTime);
+        Timers().SetTimer(kReceivePollTimer, g_Options.lCheckForResponseTime);
         return;
     }
     LogResMessage(214, g_Options.MSTP_comm_port, g_Options.MSTP_baud,
                   static_cast<unsigned>(g_Options.MSTP_mac_address));
     KeepReceivePollForOpenLinks();
     if (g_Options.MSTP_mac_address <= MSTP_MAX_MASTER_ADDRESS) {
-        m_pWindow->LockingFYIMessageBox(kFYICannotOpenSerialPort, true);
+        Boxes().LockingFYIMessageBox(kFYICannotOpenSerialPort, true);
         g_Options.bEnabledBACnetMSTP = false;
         return;
     }
@@ -56,8 +56,8 @@ void COstrelEngine::OpenMSTP() {
     box.sLeft = LoadResString(230);
     box.sOK = LoadResString(282);
     box.iCancelResult = 0;
-    if (m_pWindow->ShowFYIBox(box) < 0) {
-        m_pWindow->OpenSettings(kSettingsPageMSTP);
+    if (Boxes().ShowFYIBox(box) < 0) {
+        Settings().OpenSettings(kSettingsPageMSTP);
     }
 }
 

@@ -104,7 +104,7 @@ int COstrelEngine::ReadCapture(bool bIP, bool bEthernet) {
             // Dropped by the Ethernet filter: on to the next frame without yielding.
             continue;
         }
-        m_pWindow->YieldToUI();
+        UIPump().YieldToUI();
     }
     return iCount;
 }

@@ -40,8 +40,14 @@ CBACnetElement* ElementAt(CBACnetDevice* pDevice, size_t j) {
     return pDevice->vElements[j].get();
 }
 
+// The roles of the window the walk works with.
+struct WalkWindow {
+    IProgressView& progress;
+    ITreeCommands& tree;
+};
+
 // Reads every element of the device at position i, as long as nothing halts.
-void ReadElements(CBACnetEngine& engine, IEngineWindow& window, size_t i) {
+void ReadElements(CBACnetEngine& engine, const WalkWindow& window, size_t i) {
     for (size_t j = 0; !engine.IsHalted(); j++) {
         CBACnetDevice* pDevice = DeviceAt(engine, i);
         if (pDevice == nullptr || j >= pDevice->vElements.size()) {
@@ -51,7 +57,7 @@ void ReadElements(CBACnetEngine& engine, IEngineWindow& window, size_t i) {
         if (pElement == nullptr) {
             continue;
         }
-        window.StartProgressBar(g_Options.bOverRide_ReadPropertiesFromList ? 10000 : 5000);
+        window.progress.StartProgressBar(g_Options.bOverRide_ReadPropertiesFromList ? 10000 : 5000);
         engine.GetElementsInfo(pDevice, pElement);
         engine.ReceivePoll();
         engine.SleepMs(50);
@@ -60,21 +66,21 @@ void ReadElements(CBACnetEngine& engine, IEngineWindow& window, size_t i) {
         if (engine.IsHalted() || pElement == nullptr) {
             continue;
         }
-        window.ShowTreeItem(
-            window.AddElement(pDevice, pElement->iObjectType, pElement->iInstanceNumber));
+        window.tree.ShowTreeItem(
+            engine.ShowElement(pDevice, pElement->iObjectType, pElement->iInstanceNumber));
     }
 }
 
 // Steps through the device list by position; devices that answer late are
 // read as well, since the length is read again before each device.
-void ReadDevices(CBACnetEngine& engine, IEngineWindow& window) {
+void ReadDevices(CBACnetEngine& engine, const WalkWindow& window) {
     for (size_t i = 0; !engine.IsHalted() && i < engine.m_DeviceList.vDevices.size(); i++) {
         CBACnetDevice* pDevice = DeviceAt(engine, i);
         if (pDevice == nullptr) {
             continue;
         }
         bool bByIndex = pDevice->bReadObjectsByIndex || g_Options.bOverRide_ReadObjectsFromIndex;
-        window.StartProgressBar(bByIndex ? 30000 : 5000);
+        window.progress.StartProgressBar(bByIndex ? 30000 : 5000);
         engine.GetDevicesInfo(pDevice);
         engine.SleepMs(100);
         engine.ReceivePoll();
@@ -82,9 +88,7 @@ void ReadDevices(CBACnetEngine& engine, IEngineWindow& window) {
         if (engine.IsHalted() || pDevice == nullptr) {
             continue;
         }
-        window.ShowTreeItem(window.AddDevice(
-            pDevice->iDeviceID, pDevice->iNetwork, pDevice->iNetworkType, pDevice->cIPAddress,
-            pDevice->cMACAddress, pDevice->cSADR, pDevice->cSADRLength));
+        window.tree.ShowTreeItem(engine.ShowDevice(pDevice));
         ReadElements(engine, window, i);
     }
 }
@@ -111,18 +115,18 @@ void CReportCommand::OnMenuReport(CBACnetEngine& engine) {
     if (engine.m_bClosing || !engine.HasWindow() || m_bRunning) {
         return;
     }
-    IEngineWindow& window = engine.Window();
+    const WalkWindow window{engine.Progress(), engine.TreeCommands()};
     CRunningFlag running(m_bRunning);
-    if (window.LockingFYIMessageBox(kMessageReportNotice, false) != 0) {
+    if (engine.Boxes().LockingFYIMessageBox(kMessageReportNotice, false) != 0) {
         return;
     }
     {
         // An engine procedure: a clear of the device list meanwhile waits for its end.
         CBACnetEngine::CBusyScope busy(engine);
-        window.EnableTree(false);
-        window.YieldToUI();
+        window.tree.EnableTree(false);
+        engine.UIPump().YieldToUI();
 
-        window.StartProgressBar(g_Options.bOverRide_ReadObjectsFromIndex ? 60000 : 5000);
+        window.progress.StartProgressBar(g_Options.bOverRide_ReadObjectsFromIndex ? 60000 : 5000);
         engine.SendWhoIs();
         engine.SleepMs(500);
         engine.ReceivePoll();
@@ -131,16 +135,16 @@ void CReportCommand::OnMenuReport(CBACnetEngine& engine) {
         if (!engine.IsHalted()) {
             engine.SleepMs(500);
             engine.ReceivePoll();
-            window.ExpandAllItemsInBACnetTree(nullptr);
+            window.tree.ExpandAllItemsInBACnetTree(nullptr);
             engine.SleepMs(500);
             engine.ReceivePoll();
-            window.ExpandAllItemsInBACnetTree(nullptr);
-            window.WaitForProgressBar();
+            window.tree.ExpandAllItemsInBACnetTree(nullptr);
+            window.progress.WaitForProgressBar();
             engine.ReceivePoll();
         }
         if (!engine.IsHalted()) {
             WriteReport(engine.m_DeviceList);
         }
-        window.EnableTree(true);
+        window.tree.EnableTree(true);
     }
 }

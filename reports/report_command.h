@@ -1,6 +1,6 @@
 // The Report command: brings every device and object up to date, then writes
-// the report folder and opens its index page. Toolkit-free; the window is the
-// engine's IEngineWindow.
+// the report folder and opens its index page. Toolkit-free; it works with the
+// window's progress, tree and box roles, which the engine hands out.
 #pragma once
 
 class CBACnetEngine;

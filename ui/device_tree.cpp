@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "bacnet/engine.h"
+#include "bacnet/engine_window.h"
 #include "bacnet/enum_texts.h"
 #include "core/logging.h"
 #include "core/options.h"
@@ -100,7 +100,7 @@ std::string Now() {
 
 }  // namespace
 
-CDeviceTree::CDeviceTree(ITreeView& tree, CBACnetDeviceList& deviceList, IEngineWindow* pYield)
+CDeviceTree::CDeviceTree(ITreeView& tree, const CBACnetDeviceList& deviceList, IUIPump* pYield)
     : m_Tree(tree), m_DeviceList(deviceList), m_pYield(pYield) {}
 
 bool CDeviceTree::LabelHasKey(const std::string& sLabel, const std::string& sKey) {
@@ -171,11 +171,11 @@ std::string CDeviceTree::NetworkTypeCaption(NetworkType iNetworkType) {
 }
 
 TreeItem CDeviceTree::AddDevice(int32_t iInstance, uint16_t iNetwork, NetworkType iNetworkType,
-                                const uint8_t* pIP, const uint8_t* pMAC, const uint8_t* pSADR,
-                                uint8_t cSADRLength) {
+                                const uint8_t* /*pIP*/, const uint8_t* /*pMAC*/,
+                                const uint8_t* /*pSADR*/, uint8_t /*cSADRLength*/) {
     TraceEntry("COstrelDlg::AddDevice()\n");
-    CBACnetDevice* pDevice =
-        m_DeviceList.RecordDevice(iInstance, iNetwork, iNetworkType, pIP, pMAC, pSADR, cSADRLength);
+    // The engine has recorded the device; the addresses shown are the record's.
+    CBACnetDevice* pDevice = m_DeviceList.FindDevice(iInstance, iNetwork, iNetworkType);
     if (pDevice == nullptr) {
         return nullptr;
     }
@@ -246,7 +246,8 @@ TreeItem CDeviceTree::AddElement(CBACnetDevice* pDevice, int32_t iObjectType, in
     if (pDevice == nullptr || !IsElementType(iObjectType)) {
         return nullptr;
     }
-    if (CBACnetDeviceList::RecordElement(pDevice, iObjectType, iInstance) == nullptr) {
+    // No record: the engine could not make it (memory ran out).
+    if (CBACnetDeviceList::FindElement(pDevice, iObjectType, iInstance) == nullptr) {
         ContactSupportBox(2076);
         return nullptr;
     }
@@ -279,11 +280,10 @@ TreeItem CDeviceTree::AddProperty(CBACnetDevice* pDevice, CBACnetElement* pEleme
     std::string sText = sValue.empty() ? " " : sValue;
     TreeItem parent = nullptr;
     if (pElement == nullptr) {
-        pDevice->SetProperty(cPropertyID, sText);
         parent = DeviceBranch(pDevice);
     } else {
-        pDevice->Touch();
-        if (pElement->SetProperty(cPropertyID, sText) == nullptr) {
+        // No record: the engine could not store the value (memory ran out).
+        if (pElement->FindProperty(cPropertyID) == nullptr) {
             ContactSupportBox(2179);
             return nullptr;
         }

@@ -1,7 +1,8 @@
 // The device tree's logic: label forms, finding and setting items by label, the
-// engine's reports (AddDevice, AddElement, AddProperty), the FYI notes, and the
-// parsing of the selection back into a device and an element. Works on any
-// ITreeView; the items carry no data, labels are the only record.
+// engine's reports (AddDevice, AddElement, AddProperty: each finds the record
+// the engine made and shows it; the tree never writes the device list), the FYI
+// notes, and the parsing of the selection back into a device and an element.
+// Works on any ITreeView; the items carry no data, labels are the only record.
 // User-interface thread only.
 #pragma once
 
@@ -11,7 +12,7 @@
 #include "bacnet/device_model.h"
 #include "ui/tree_view.h"
 
-class IEngineWindow;
+class IUIPump;
 
 // What the root notes need to know about the links.
 struct LinkStatus {
@@ -23,7 +24,7 @@ struct LinkStatus {
 class CDeviceTree {
 public:
     // pYield (may be null) gets one YieldToUI per element added.
-    CDeviceTree(ITreeView& tree, CBACnetDeviceList& deviceList, IEngineWindow* pYield = nullptr);
+    CDeviceTree(ITreeView& tree, const CBACnetDeviceList& deviceList, IUIPump* pYield = nullptr);
 
     // The first item of the sibling chain from first whose label has the key.
     TreeItem FindTreeItem(TreeItem first, const std::string& sKey) const;
@@ -70,6 +71,6 @@ private:
     TreeItem DeviceBranch(CBACnetDevice* pDevice);
 
     ITreeView& m_Tree;
-    CBACnetDeviceList& m_DeviceList;
-    IEngineWindow* m_pYield;
+    const CBACnetDeviceList& m_DeviceList;
+    IUIPump* m_pYield;
 };

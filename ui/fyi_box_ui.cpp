@@ -182,12 +182,13 @@ bool CWxFYIBoxHost::SaveOptions() {
     return g_Options.Save();
 }
 
-int ShowWxFYIBox(wxWindow* pParent, IEngineWindow& window, const FYIBoxRequest& request) {
-    CWxFYIBoxHost host(pParent, window);
+int ShowWxFYIBox(wxWindow* pParent, ISettingsOpener& settings, const FYIBoxRequest& request) {
+    CWxFYIBoxHost host(pParent, settings);
     return RunFYIBox(host, request);
 }
 
-int WxLockingFYIMessageBox(wxWindow* pParent, IEngineWindow& window, int iMessageID, bool bForced) {
-    CWxFYIBoxHost host(pParent, window);
+int WxLockingFYIMessageBox(wxWindow* pParent, ISettingsOpener& settings, int iMessageID,
+                           bool bForced) {
+    CWxFYIBoxHost host(pParent, settings);
     return RunLockingFYIMessageBox(host, iMessageID, bForced);
 }

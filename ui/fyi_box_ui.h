@@ -57,18 +57,19 @@ private:
 // window's OpenSettings, the settings file through g_Options.Save().
 class CWxFYIBoxHost : public IFYIBoxHost {
 public:
-    CWxFYIBoxHost(wxWindow* pParent, IEngineWindow& window)
-        : m_pParent(pParent), m_Window(window) {}
+    CWxFYIBoxHost(wxWindow* pParent, ISettingsOpener& settings)
+        : m_pParent(pParent), m_Settings(settings) {}
 
     FYIBoxAnswer RunFYIDialog(const FYIBoxRequest& request, bool bDoNotShow) override;
-    void OpenSettings(int iPage) override { m_Window.OpenSettings(iPage); }
+    void OpenSettings(int iPage) override { m_Settings.OpenSettings(iPage); }
     bool SaveOptions() override;
 
 private:
     wxWindow* m_pParent;
-    IEngineWindow& m_Window;
+    ISettingsOpener& m_Settings;
 };
 
 // The main window's ShowFYIBox and LockingFYIMessageBox on the real dialog.
-int ShowWxFYIBox(wxWindow* pParent, IEngineWindow& window, const FYIBoxRequest& request);
-int WxLockingFYIMessageBox(wxWindow* pParent, IEngineWindow& window, int iMessageID, bool bForced);
+int ShowWxFYIBox(wxWindow* pParent, ISettingsOpener& settings, const FYIBoxRequest& request);
+int WxLockingFYIMessageBox(wxWindow* pParent, ISettingsOpener& settings, int iMessageID,
+                           bool bForced);

@@ -74,7 +74,6 @@ COstrelDlg::COstrelDlg(wxWindow* pParent)
     CreateControls();
     CKelvaneCom::SetYield([this] { YieldToUI(); });
     CreateMonitorTable();
-    m_iProgressDuration = 0;
 }
 
 COstrelDlg::~COstrelDlg() {
@@ -359,7 +358,7 @@ void COstrelDlg::StartUp() {
     g_Options.bReceivePaused = false;
     g_Options.bSettingsSheetOpen = false;
     g_Options.bAskingForUpdate = false;
-    m_ProgressBar->Hide();
+    m_Progress.Hide();
     EnableTree(true);
 
     CMSTPStack& stack = g_MSTPStack;
@@ -425,43 +424,39 @@ void COstrelDlg::OnAutomaticUpdateCheck() {
 // ---------------------------------------------------------------------------
 // Progress bar.
 
-int COstrelDlg::ProgressRemainingMs() const {
-    float fLeft = static_cast<float>(100 - m_ProgressBar->GetValue()) / 100.0f;
-    return static_cast<int>(fLeft * static_cast<float>(m_iProgressDuration));
+void COstrelDlg::OnProgressShown(int iPosition, bool bShown) {
+    m_ProgressBar->SetValue(iPosition);
+    if (m_ProgressBar->IsShown() != bShown) {
+        m_ProgressBar->Show(bShown);
+    }
+}
+
+void COstrelDlg::OnProgressStepping(bool bStepping, int iPeriodMs) {
+    if (bStepping) {
+        SetTimer(kTimerProgress, iPeriodMs);
+    } else {
+        KillTimer(kTimerProgress);
+    }
 }
 
 void COstrelDlg::StartProgressBar(int iDurationMs) {
     TraceEntry("COstrelDlg::StartProgressBar()\n");
-    if (m_ProgressBar->IsShown() && ProgressRemainingMs() > iDurationMs) {
-        return;
-    }
-    m_ProgressBar->SetRange(100);
-    m_ProgressBar->SetValue(0);
-    if (iDurationMs > 0) {
-        m_iProgressDuration = iDurationMs;
-        SetTimer(kTimerProgress, iDurationMs / 100);
-    }
-    m_ProgressBar->Show();
+    m_Progress.Start(iDurationMs);
 }
 
 void COstrelDlg::StepProgressBar() {
     TraceEntry("COstrelDlg::StepProgressBar()\n");
-    int iBefore = m_ProgressBar->GetValue();
-    m_ProgressBar->SetValue(std::min(iBefore + 1, m_ProgressBar->GetRange()));
-    if (iBefore + 1 >= m_ProgressBar->GetRange()) {
-        KillTimer(kTimerProgress);
-        m_ProgressBar->Hide();
+    if (m_Progress.Step()) {
         EnableTree(true);
     }
 }
 
 void COstrelDlg::StopProgressBar() {
-    KillTimer(kTimerProgress);
-    m_ProgressBar->Hide();
+    m_Progress.Stop();
 }
 
 void COstrelDlg::WaitForProgressBar() {
-    while (!m_Engine.m_bClosing && m_ProgressBar->IsShown()) {
+    while (!m_Engine.m_bClosing && m_Progress.IsShown()) {
         if (ProgressRemainingMs() < 0) {
             break;
         }

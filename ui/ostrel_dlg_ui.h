@@ -18,6 +18,7 @@
 #include "monitor/monitor_list.h"
 #include "reports/report_command.h"
 #include "ui/device_tree.h"
+#include "ui/progress_model.h"
 
 class wxButton;
 class wxGauge;
@@ -63,7 +64,7 @@ enum : int {
     kTimerFYINotes = 10,
 };
 
-class COstrelDlg : public wxFrame, public IEngineWindow {
+class COstrelDlg : public wxFrame, public IEngineWindow, private IProgressObserver {
     // Declared first: the monitor model releases invoke ids in the engine's table.
     COstrelEngine m_Engine;
 
@@ -122,7 +123,7 @@ public:
     void StartUp();
     void StepProgressBar();
     // Milliseconds left of the running progress bar (its duration at position 0).
-    int ProgressRemainingMs() const;
+    int ProgressRemainingMs() const { return m_Progress.RemainingMs(); }
 
     COstrelEngine& Engine() { return m_Engine; }
     CDeviceTree& DeviceTree() { return *m_pDeviceTree; }
@@ -143,6 +144,9 @@ public:
     CReportCommand m_ReportCommand;
 
 private:
+    // IProgressObserver: the gauge and its timer follow m_Progress.
+    void OnProgressShown(int iPosition, bool bShown) override;
+    void OnProgressStepping(bool bStepping, int iPeriodMs) override;
     void CreateControls();
     void OnTimerTick(int iTimerID);
     void OnAutomaticUpdateCheck();
@@ -171,7 +175,7 @@ private:
     std::unique_ptr<CWxTreeView> m_pTreeView;
     std::unique_ptr<CDeviceTree> m_pDeviceTree;
     std::map<int, std::unique_ptr<wxTimer>> m_Timers;
-    int m_iProgressDuration = 0;
+    CProgressModel m_Progress{*this};
     int m_iWaitDepth = 0;
     std::chrono::steady_clock::time_point m_LastRepaint;
     int m_iHandlerDepth = 0;  // event handlers of this window on the stack

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "bacnet/engine.h"  // TreeItem
+#include "bacnet/engine_window.h"  // TreeItem
 
 class ITreeView {
 public:

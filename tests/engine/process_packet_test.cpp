@@ -2,6 +2,8 @@
 // wait flag and the invoke ids.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "../bacnet/debug_log.h"
 #include "core/logging.h"
 #include "scripted_engine.h"
@@ -575,4 +577,28 @@ TEST(EngineWithoutWindow, RecordsDevicesElementsAndValues) {
         id, 0x0C,
         Concat({kDeviceObject1234, {0x19, 0x4D, 0x3E, 0x75, 0x04, 0x00, 'A', 'H', 'U', 0x3F}})));
     EXPECT_EQ(pDevice->sDeviceName, "AHU");
+}
+
+// A value read for a record of another list (the monitor table's points) is
+// stored there; the device list gets the device it is shown under.
+TEST(EngineWithoutWindow, RecordsTheDeviceOfAPointsListValue) {
+    ResetOptionsForEngineTest();
+    CScriptedEngine engine;
+    CBACnetDeviceList points;
+    CBACnetDevice* pPoint =
+        points.RecordDevice(1234, 0, NetworkType::kIP, kDeviceIP, nullptr, nullptr, 0);
+    CBACnetElement* pElement = CBACnetDeviceList::RecordElement(pPoint, 0, 1);
+    ASSERT_NE(pElement, nullptr);
+
+    uint8_t id = engine.m_InvokeTable.AllocateInvokeId(pPoint, kRequestReadProperty, pElement);
+    Octets npdu = ComplexAck(
+        id, 0x0C, Concat({kAnalogInput1, {0x19, 0x4D, 0x3E, 0x75, 0x03, 0x00, 'T', '1', 0x3F}}));
+    engine.ProcessPacket2(NetworkType::kIP, npdu.data(), static_cast<int>(npdu.size()), kDeviceIP,
+                          nullptr);
+    EXPECT_EQ(pElement->sObjectName, "T1");
+    CBACnetDevice* pListed = engine.m_DeviceList.FindDevice(1234, 0, NetworkType::kIP);
+    ASSERT_NE(pListed, nullptr);
+    EXPECT_NE(pListed, pPoint);
+    EXPECT_EQ(0, memcmp(pListed->cIPAddress, kDeviceIP, 4));
+    engine.m_InvokeTable.ReleaseAll();
 }

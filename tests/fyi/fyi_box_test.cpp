@@ -25,7 +25,7 @@
 
 namespace {
 
-class SettingsRecorder : public IEngineWindow {
+class SettingsRecorder : public ISettingsOpener {
 public:
     void OpenSettings(int iPage) override { pages.push_back(iPage); }
     std::vector<int> pages;

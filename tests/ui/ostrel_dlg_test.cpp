@@ -351,7 +351,9 @@ TEST_F(MainWindowTest, ProgressBarNeverCutsALongerRunShort) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.iPosition);
         window->StartProgressBar(30000);
-        pBar->SetValue(c.iPosition);
+        for (int i = 0; i < c.iPosition; i++) {
+            window->StepProgressBar();
+        }
         window->StartProgressBar(10000);
         EXPECT_TRUE(pBar->IsShown());
         EXPECT_EQ(pBar->GetValue(), c.bRestarted ? 0 : c.iPosition);
@@ -382,16 +384,22 @@ protected:
     void SetUp() override {
         MainWindowTest::SetUp();
         Open();
+        // Each recorded first, as the engine does, then reported to the window.
         const uint8_t ip[4] = {198, 51, 100, 7};
-        window->AddDevice(12, 0, NetworkType::kIP, ip, nullptr, nullptr, 0);
-        pDevice = window->Engine().m_DeviceList.FindDevice(12, 0, NetworkType::kIP);
+        CBACnetDeviceList& list = window->Engine().m_DeviceList;
+        pDevice = list.RecordDevice(12, 0, NetworkType::kIP, ip, nullptr, nullptr, 0);
         ASSERT_NE(pDevice, nullptr);
-        window->AddProperty(pDevice, nullptr, 77,
-                            "K\xfc"
-                            "che");  // Latin-1
+        window->AddDevice(12, 0, NetworkType::kIP, ip, nullptr, nullptr, 0);
+        const std::string sName =
+            "K\xfc"
+            "che";  // Latin-1
+        pDevice->SetProperty(77, sName);
+        window->AddProperty(pDevice, nullptr, 77, sName);
+        pElement = CBACnetDeviceList::RecordElement(pDevice, 0, 3);
+        ASSERT_NE(pElement, nullptr);
         element = window->AddElement(pDevice, 0, 3);
         ASSERT_NE(element, nullptr);
-        pElement = pDevice->vElements.back().get();
+        pElement->SetProperty(85, "21.500000");
         presentValue = window->AddProperty(pDevice, pElement, 85, "21.500000");
         ASSERT_NE(presentValue, nullptr);
         network = Tree().GetParentItem(Tree().GetParentItem(element));

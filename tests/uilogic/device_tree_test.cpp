@@ -1,6 +1,7 @@
 // The device tree's labels, lookups by label and the parsing of the selection.
 #include <gtest/gtest.h>
 
+#include "core/logging.h"
 #include "core/options.h"
 #include "testsupport/test_options.h"
 #include "ui/tree_window.h"
@@ -28,6 +29,27 @@ protected:
             }
         }
         return nullptr;
+    }
+
+    // Each report as the engine makes it: recorded in the device list first,
+    // then shown by the tree.
+    TreeItem AddDevice(int32_t iInstance, uint16_t iNetwork, NetworkType iType, const uint8_t* pIP,
+                       const uint8_t* pMAC) {
+        engine.m_DeviceList.RecordDevice(iInstance, iNetwork, iType, pIP, pMAC, nullptr, 0);
+        return tree.AddDevice(iInstance, iNetwork, iType, pIP, pMAC, nullptr, 0);
+    }
+    TreeItem AddElement(CBACnetDevice* pDevice, int32_t iObjectType, int32_t iInstance) {
+        CBACnetDeviceList::RecordElement(pDevice, iObjectType, iInstance);
+        return tree.AddElement(pDevice, iObjectType, iInstance);
+    }
+    TreeItem AddProperty(CBACnetDevice* pDevice, CBACnetElement* pElement, uint8_t cPropertyID,
+                         const std::string& sValue) {
+        if (pElement == nullptr) {
+            pDevice->SetProperty(cPropertyID, sValue);
+        } else {
+            pElement->SetProperty(cPropertyID, sValue);
+        }
+        return tree.AddProperty(pDevice, pElement, cPropertyID, sValue);
     }
 
     CBACnetEngine engine;
@@ -70,14 +92,14 @@ TEST(DeviceTreeLabels, NoteIDsParseBack) {
 }
 
 TEST_F(DeviceTreeTest, DevicesOfEachLinkWithTheirDetailLines) {
-    ASSERT_NE(tree.AddDevice(1234, 0, NetworkType::kIP, kIP, nullptr, nullptr, 0), nullptr);
-    ASSERT_NE(tree.AddDevice(77, 5, NetworkType::kEthernet, nullptr, kMAC, nullptr, 0), nullptr);
-    ASSERT_NE(tree.AddDevice(9, 0, NetworkType::kMSTP, nullptr, kStation5, nullptr, 0), nullptr);
+    ASSERT_NE(AddDevice(1234, 0, NetworkType::kIP, kIP, nullptr), nullptr);
+    ASSERT_NE(AddDevice(77, 5, NetworkType::kEthernet, nullptr, kMAC), nullptr);
+    ASSERT_NE(AddDevice(9, 0, NetworkType::kMSTP, nullptr, kStation5), nullptr);
     // Every report again changes nothing but the time.
     std::string sOnce = window.TreeText();
-    tree.AddDevice(1234, 0, NetworkType::kIP, kIP, nullptr, nullptr, 0);
-    tree.AddDevice(77, 5, NetworkType::kEthernet, nullptr, kMAC, nullptr, 0);
-    tree.AddDevice(9, 0, NetworkType::kMSTP, nullptr, kStation5, nullptr, 0);
+    AddDevice(1234, 0, NetworkType::kIP, kIP, nullptr);
+    AddDevice(77, 5, NetworkType::kEthernet, nullptr, kMAC);
+    AddDevice(9, 0, NetworkType::kMSTP, nullptr, kStation5);
     EXPECT_EQ(window.TreeText(), sOnce);
     EXPECT_EQ(sOnce,
               "BACnet IP\n"
@@ -110,33 +132,67 @@ TEST_F(DeviceTreeTest, DevicesOfEachLinkWithTheirDetailLines) {
 }
 
 TEST_F(DeviceTreeTest, RefusedDevicesLeaveTheTreeAlone) {
-    EXPECT_EQ(tree.AddDevice(1, 0, NetworkType::kIP, nullptr, kMAC, nullptr, 0), nullptr);
-    EXPECT_EQ(tree.AddDevice(1, 0, NetworkType::kEthernet, kIP, nullptr, nullptr, 0), nullptr);
-    EXPECT_EQ(tree.AddDevice(1, 0, NetworkType::kMSTP, kIP, nullptr, nullptr, 0), nullptr);
-    EXPECT_EQ(tree.AddDevice(1, 0, static_cast<NetworkType>(2), kIP, kMAC, nullptr, 0), nullptr);
+    EXPECT_EQ(AddDevice(1, 0, NetworkType::kIP, nullptr, kMAC), nullptr);
+    EXPECT_EQ(AddDevice(1, 0, NetworkType::kEthernet, kIP, nullptr), nullptr);
+    EXPECT_EQ(AddDevice(1, 0, NetworkType::kMSTP, kIP, nullptr), nullptr);
+    EXPECT_EQ(AddDevice(1, 0, static_cast<NetworkType>(2), kIP, kMAC), nullptr);
     EXPECT_EQ(window.TreeText(), "");
     EXPECT_TRUE(engine.m_DeviceList.vDevices.empty());
 }
 
+// The tree shows records, it never makes them: a report of something the list
+// does not hold shows nothing (an element or a value: the support box, as when
+// memory ran out) and leaves the list as it was.
+TEST_F(DeviceTreeTest, ReportsWithoutARecordShowNothingAndRecordNothing) {
+    std::vector<std::string> boxes;
+    SetMessageBoxSink([&boxes](const std::string& sText, int) {
+        boxes.push_back(sText);
+        return IDOK;
+    });
+    EXPECT_EQ(tree.AddDevice(12, 0, NetworkType::kIP, kIP, nullptr, nullptr, 0), nullptr);
+    EXPECT_TRUE(engine.m_DeviceList.vDevices.empty());
+    EXPECT_EQ(window.TreeText(), "");
+
+    ASSERT_NE(AddDevice(12, 0, NetworkType::kIP, kIP, nullptr), nullptr);
+    CBACnetDevice* pDevice = engine.m_DeviceList.vDevices[0].get();
+    const std::string sDeviceOnly = window.TreeText();
+    EXPECT_EQ(tree.AddElement(pDevice, 0, 1), nullptr);
+    EXPECT_TRUE(pDevice->vElements.empty());
+    EXPECT_EQ(window.TreeText(), sDeviceOnly);
+
+    ASSERT_NE(AddElement(pDevice, 0, 1), nullptr);
+    CBACnetElement* pAI = pDevice->vElements[0].get();
+    const std::string sWithElement = window.TreeText();
+    EXPECT_EQ(tree.AddProperty(pDevice, pAI, 85, "21.500000"), nullptr);
+    EXPECT_EQ(pAI->FindProperty(85), nullptr);
+    EXPECT_EQ(window.TreeText(), sWithElement);
+    EXPECT_EQ(engine.m_DeviceList.vDevices.size(), 1u);
+    SetMessageBoxSink(nullptr);
+
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].find("2076"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[1].find("2179"), std::string::npos) << boxes[1];
+}
+
 TEST_F(DeviceTreeTest, NameElementsAndPropertiesLandOnTheirItems) {
-    tree.AddDevice(12, 0, NetworkType::kIP, kIP, nullptr, nullptr, 0);
-    tree.AddDevice(1, 0, NetworkType::kIP, kIP, nullptr, nullptr, 0);
+    AddDevice(12, 0, NetworkType::kIP, kIP, nullptr);
+    AddDevice(1, 0, NetworkType::kIP, kIP, nullptr);
     CBACnetDevice* pDevice = engine.m_DeviceList.FindDevice(12, 0, NetworkType::kIP);
     ASSERT_NE(pDevice, nullptr);
-    tree.AddProperty(pDevice, nullptr, 77, "AHU");
+    AddProperty(pDevice, nullptr, 77, "AHU");
     EXPECT_NE(Find("Device 12 - AHU"), nullptr);
 
-    EXPECT_EQ(tree.AddElement(pDevice, 8, 12), nullptr);
-    EXPECT_EQ(tree.AddElement(pDevice, 17, 1), nullptr);
-    TreeItem ai = tree.AddElement(pDevice, 0, 1);
+    EXPECT_EQ(AddElement(pDevice, 8, 12), nullptr);
+    EXPECT_EQ(AddElement(pDevice, 17, 1), nullptr);
+    TreeItem ai = AddElement(pDevice, 0, 1);
     ASSERT_NE(ai, nullptr);
     CBACnetElement* pAI = CBACnetDeviceList::FindElement(pDevice, 0, 1);
     ASSERT_NE(pAI, nullptr);
-    tree.AddProperty(pDevice, pAI, 85, "21.500000");
-    tree.AddProperty(pDevice, pAI, 85, "22.000000");
-    tree.AddProperty(pDevice, pAI, 28, "");
-    tree.AddProperty(pDevice, pAI, 111, "F,F,F,F");
-    tree.AddProperty(pDevice, nullptr, 97, "x");
+    AddProperty(pDevice, pAI, 85, "21.500000");
+    AddProperty(pDevice, pAI, 85, "22.000000");
+    AddProperty(pDevice, pAI, 28, "");
+    AddProperty(pDevice, pAI, 111, "F,F,F,F");
+    AddProperty(pDevice, nullptr, 97, "x");
     EXPECT_EQ(pDevice->vElements.size(), 1u);
     ASSERT_NE(pAI->FindProperty(111), nullptr);
     std::string sText = window.TreeText();
@@ -153,13 +209,13 @@ TEST_F(DeviceTreeTest, NameElementsAndPropertiesLandOnTheirItems) {
 }
 
 TEST_F(DeviceTreeTest, SelectionParsesBackIntoDeviceAndElement) {
-    tree.AddDevice(1, 10, NetworkType::kIP, kIP, nullptr, nullptr, 0);
-    tree.AddDevice(12, 1, NetworkType::kIP, kIP, nullptr, nullptr, 0);
+    AddDevice(1, 10, NetworkType::kIP, kIP, nullptr);
+    AddDevice(12, 1, NetworkType::kIP, kIP, nullptr);
     CBACnetDevice* pDevice = engine.m_DeviceList.FindDevice(12, 1, NetworkType::kIP);
-    tree.AddProperty(pDevice, nullptr, 77, "VAV [3]");
-    tree.AddElement(pDevice, 19, 4);
+    AddProperty(pDevice, nullptr, 77, "VAV [3]");
+    AddElement(pDevice, 19, 4);
     CBACnetElement* pMV = CBACnetDeviceList::FindElement(pDevice, 19, 4);
-    tree.AddProperty(pDevice, pMV, 85, "2");
+    AddProperty(pDevice, pMV, 85, "2");
 
     struct Case {
         const char* label;
@@ -209,7 +265,7 @@ TEST_F(DeviceTreeTest, GlobalNotesFollowTheState) {
     EXPECT_EQ(tree.FindFYINote(nullptr, 338), nullptr);
 
     // The first device removes note 324; notes are never doubled.
-    tree.AddDevice(5, 0, NetworkType::kIP, kIP, nullptr, nullptr, 0);
+    AddDevice(5, 0, NetworkType::kIP, kIP, nullptr);
     EXPECT_EQ(tree.FindFYINote(nullptr, 324), nullptr);
     std::string sText = window.TreeText();
     EXPECT_EQ(sText.find("FYI #328"), sText.rfind("FYI #328"));
@@ -217,8 +273,8 @@ TEST_F(DeviceTreeTest, GlobalNotesFollowTheState) {
 }
 
 TEST_F(DeviceTreeTest, ExpandAllReachesEveryItem) {
-    tree.AddDevice(5, 0, NetworkType::kIP, kIP, nullptr, nullptr, 0);
-    tree.AddElement(engine.m_DeviceList.FindDevice(5, 0, NetworkType::kIP), 0, 1);
+    AddDevice(5, 0, NetworkType::kIP, kIP, nullptr);
+    AddElement(engine.m_DeviceList.FindDevice(5, 0, NetworkType::kIP), 0, 1);
     tree.ExpandAllItemsInBACnetTree(window.m_Tree.GetChildItem(nullptr));
     EXPECT_TRUE(window.m_Tree.IsExpanded(Find("Analog-input [1]")));
     EXPECT_TRUE(window.m_Tree.IsExpanded(Find("Instance Number: 1")));
