@@ -10,17 +10,15 @@ namespace {
 constexpr int kWarningThreshold = 10;  // devices and objects together
 
 struct IndexLink {
-    const char* pTemplate;
+    const char* pPage;
     int iText;
     int iDescription;
 };
 
 constexpr IndexLink kIndexLinks[] = {
-    {"\t<li><a href='opentree.htm'>%s</a> - %s</li>\n", 908, 909},
-    {"\t<li><a href='tree.htm'>%s</a> - %s</li>\n", 910, 911},
-    {"\t<li><a href='device_list.htm'>%s</a> - %s</li>\n", 912, 913},
-    {"\t<li><a href='static_devicelist.htm'>%s</a> - %s</li>\n", 914, 915},
-    {"\t<li><a href='static_pointslist.htm'>%s</a> - %s</li>\n", 916, 917},
+    {"opentree.htm", 908, 909},          {"tree.htm", 910, 911},
+    {"device_list.htm", 912, 913},       {"static_devicelist.htm", 914, 915},
+    {"static_pointslist.htm", 916, 917},
 };
 
 constexpr NetworkType kNetworkTypesInOrder[] = {NetworkType::kIP, NetworkType::kEthernet,
@@ -131,6 +129,22 @@ void WriteDeviceAddresses(CReportFile& file, const CBACnetDevice& d) {
     }
 }
 
+// The header, the body that writeBody adds and the footer. The body and footer
+// are skipped when the file cannot be appended to; false when any part failed.
+template <typename Body>
+bool WritePage(const std::string& sFile, const std::string& sTitle, Body writeBody) {
+    const bool bHeaderOk = WriteReportHeader(sFile, sTitle);
+    CReportFile file;
+    if (!file.Append(sFile)) {
+        return false;
+    }
+    writeBody(file);
+    if (!file.Close()) {
+        return false;
+    }
+    return WriteReportFooter(sFile) && bHeaderOk;
+}
+
 void WriteDevicePageElement(CReportFile& file, const CBACnetElement& e) {
     file.Printf("<div class=\"element\">");
     WriteUpdateComment(file, e.tLastUpdate);
@@ -178,7 +192,8 @@ bool WriteIndexPage(const std::string& sFile, const CBACnetDeviceList* pList) {
         file.Printf("<h3>%s:</h3>\n", S(907).c_str());
         file.Printf("<ul>\n");
         for (const IndexLink& link : kIndexLinks) {
-            file.Printf(link.pTemplate, S(link.iText).c_str(), S(link.iDescription).c_str());
+            file.Printf("\t<li><a href='%s'>%s</a> - %s</li>\n", link.pPage, S(link.iText).c_str(),
+                        S(link.iDescription).c_str());
         }
         file.Printf("</ul>\n");
     }
@@ -192,67 +207,52 @@ bool WriteTreePage(const std::string& sFile, const CBACnetDeviceList* pList, boo
     if (pList == nullptr) {
         return false;
     }
-    bool bOk = WriteReportHeader(sFile, S(918));
-    CReportFile file;
-    if (!file.Append(sFile)) {
-        return false;
-    }
-    const char* A = bOpen ? " class=\"liOpen\" " : "";
-    file.Printf("<br /><a href=\"index.htm\">[%s]</a>\n", S(kStringIndex).c_str());
-    file.Printf("<ul class=\"mktree\" id=\"tree1\">\n");
-    for (NetworkType iType : kNetworkTypesInOrder) {
-        std::vector<const CBACnetDevice*> devices = DevicesOfType(*pList, iType);
-        if (devices.empty()) {
-            continue;
+    return WritePage(sFile, S(918), [&](CReportFile& file) {
+        const char* A = bOpen ? " class=\"liOpen\" " : "";
+        file.Printf("<br /><a href=\"index.htm\">[%s]</a>\n", S(kStringIndex).c_str());
+        file.Printf("<ul class=\"mktree\" id=\"tree1\">\n");
+        for (NetworkType iType : kNetworkTypesInOrder) {
+            std::vector<const CBACnetDevice*> devices = DevicesOfType(*pList, iType);
+            if (devices.empty()) {
+                continue;
+            }
+            file.Printf("<li %s>%s<ul>\n", A, GetNetworkTypeName(iType).c_str());
+            for (const CBACnetDevice* pDevice : devices) {
+                WriteTreeDevice(file, *pDevice, A);
+            }
+            file.Printf("</ul></li>\n");
         }
-        file.Printf("<li %s>%s<ul>\n", A, GetNetworkTypeName(iType).c_str());
-        for (const CBACnetDevice* pDevice : devices) {
-            WriteTreeDevice(file, *pDevice, A);
-        }
-        file.Printf("</ul></li>\n");
-    }
-    file.Printf("</ul>\n");
-    if (!file.Close()) {
-        return false;
-    }
-    bOk = WriteReportFooter(sFile) && bOk;
-    return bOk;
+        file.Printf("</ul>\n");
+    });
 }
 
 bool WriteDeviceListPage(const std::string& sFile, const CBACnetDeviceList* pList) {
     if (pList == nullptr) {
         return false;
     }
-    bool bOk = WriteReportHeader(sFile, S(921));
-    CReportFile file;
-    if (!file.Append(sFile)) {
-        return false;
-    }
-    file.Printf("<br /><a href=\"index.htm\">[%s]</a>\n", S(kStringIndex).c_str());
-    file.Printf("<ul>\n");
-    for (NetworkType iType : kNetworkTypesInOrder) {
-        std::vector<const CBACnetDevice*> devices = DevicesOfType(*pList, iType);
-        if (devices.empty()) {
-            continue;
+    return WritePage(sFile, S(921), [&](CReportFile& file) {
+        file.Printf("<br /><a href=\"index.htm\">[%s]</a>\n", S(kStringIndex).c_str());
+        file.Printf("<ul>\n");
+        for (NetworkType iType : kNetworkTypesInOrder) {
+            std::vector<const CBACnetDevice*> devices = DevicesOfType(*pList, iType);
+            if (devices.empty()) {
+                continue;
+            }
+            file.Printf("<li>%s<ul>\n", GetNetworkTypeName(iType).c_str());
+            for (const CBACnetDevice* pDevice : devices) {
+                WriteUpdateComment(file, pDevice->tLastUpdate);
+                file.Printf("<li><a href='device_id%d.htm'>%s %d%s</a></li>\n", pDevice->iDeviceID,
+                            S(kStringDevice).c_str(), pDevice->iDeviceID,
+                            NameSuffix(*pDevice).c_str());
+                // A device page that fails does not stop the list.
+                WriteDevicePage(std::string(kReportsFolder) + "device_id" +
+                                    std::to_string(pDevice->iDeviceID) + ".htm",
+                                pDevice);
+            }
+            file.Printf("</ul></li>\n");
         }
-        file.Printf("<li>%s<ul>\n", GetNetworkTypeName(iType).c_str());
-        for (const CBACnetDevice* pDevice : devices) {
-            WriteUpdateComment(file, pDevice->tLastUpdate);
-            file.Printf("<li><a href='device_id%d.htm'>%s %d%s</a></li>\n", pDevice->iDeviceID,
-                        S(kStringDevice).c_str(), pDevice->iDeviceID, NameSuffix(*pDevice).c_str());
-            // A device page that fails does not stop the list.
-            WriteDevicePage(std::string(kReportsFolder) + "device_id" +
-                                std::to_string(pDevice->iDeviceID) + ".htm",
-                            pDevice);
-        }
-        file.Printf("</ul></li>\n");
-    }
-    file.Printf("</ul>\n");
-    if (!file.Close()) {
-        return false;
-    }
-    bOk = WriteReportFooter(sFile) && bOk;
-    return bOk;
+        file.Printf("</ul>\n");
+    });
 }
 
 bool WriteDevicePage(const std::string& sFile, const CBACnetDevice* pDevice) {
@@ -260,34 +260,29 @@ bool WriteDevicePage(const std::string& sFile, const CBACnetDevice* pDevice) {
         return false;
     }
     const CBACnetDevice& d = *pDevice;
-    bool bOk = WriteReportHeader(sFile, S(kStringDevice));
-    CReportFile file;
-    if (!file.Append(sFile)) {
-        return false;
-    }
-    file.Printf("<br /><a href=\"index.htm\">[%s]</a> <a href=\"device_list.htm\">[%s]</a>\n",
-                S(kStringIndex).c_str(), S(920).c_str());
-    file.Printf("\n");
-    WriteUpdateComment(file, d.tLastUpdate);
-    file.Printf("<h1>%s %d%s</h1>\n", S(kStringDevice).c_str(), d.iDeviceID, NameSuffix(d).c_str());
-    if (HasRefusedMultiple(d)) {
-        file.Printf("<div class='fyi_Notes' style='margin: 0px;'><b>%s%03d:</b> %s<br /></div>\n",
-                    S(kStringFyi).c_str(), kNoteRefusedMultiple, S(kNoteRefusedMultiple).c_str());
-    }
-    file.Printf("<div class=\"parameter\"><b>%s:</b><i>%d</i></div>\n", S(106).c_str(), d.iNetwork);
-    file.Printf("<div class=\"parameter\"><b>%s:</b><i>%s</i></div>\n", S(108).c_str(),
-                GetNetworkTypeName(d.iNetworkType).c_str());
-    WriteDeviceAddresses(file, d);
-    for (const auto& p : d.vProperties) {
-        file.Printf("<div class='parameter'><b>%s</b><i>%s&nbsp;</i></div>\n",
-                    GetPropertyName(p->cPropertyID).c_str(), EscapeHtml(p->sValue).c_str());
-    }
-    for (const auto& e : d.vElements) {
-        WriteDevicePageElement(file, *e);
-    }
-    if (!file.Close()) {
-        return false;
-    }
-    bOk = WriteReportFooter(sFile) && bOk;
-    return bOk;
+    return WritePage(sFile, S(kStringDevice), [&](CReportFile& file) {
+        file.Printf("<br /><a href=\"index.htm\">[%s]</a> <a href=\"device_list.htm\">[%s]</a>\n",
+                    S(kStringIndex).c_str(), S(920).c_str());
+        file.Printf("\n");
+        WriteUpdateComment(file, d.tLastUpdate);
+        file.Printf("<h1>%s %d%s</h1>\n", S(kStringDevice).c_str(), d.iDeviceID,
+                    NameSuffix(d).c_str());
+        if (HasRefusedMultiple(d)) {
+            file.Printf(
+                "<div class='fyi_Notes' style='margin: 0px;'><b>%s%03d:</b> %s<br /></div>\n",
+                S(kStringFyi).c_str(), kNoteRefusedMultiple, S(kNoteRefusedMultiple).c_str());
+        }
+        file.Printf("<div class=\"parameter\"><b>%s:</b><i>%d</i></div>\n", S(106).c_str(),
+                    d.iNetwork);
+        file.Printf("<div class=\"parameter\"><b>%s:</b><i>%s</i></div>\n", S(108).c_str(),
+                    GetNetworkTypeName(d.iNetworkType).c_str());
+        WriteDeviceAddresses(file, d);
+        for (const auto& p : d.vProperties) {
+            file.Printf("<div class='parameter'><b>%s</b><i>%s&nbsp;</i></div>\n",
+                        GetPropertyName(p->cPropertyID).c_str(), EscapeHtml(p->sValue).c_str());
+        }
+        for (const auto& e : d.vElements) {
+            WriteDevicePageElement(file, *e);
+        }
+    });
 }
