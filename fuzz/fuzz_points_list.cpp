@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/logging.h"
+#include "fuzz/quiet_logs.h"
 #include "monitor/monitor_list.h"
 
 namespace {
@@ -44,7 +44,8 @@ const std::string& SavePath() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    g_bDebugLogEnabled = false;
+    static const bool quiet = QuietLogs();
+    (void)quiet;
     CMonitorList table;
     if (!table.LoadMonitorListText(std::string(reinterpret_cast<const char*>(data), size), true)) {
         return 0;
