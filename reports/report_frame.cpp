@@ -35,8 +35,7 @@ std::string CurrentDirectory() {
     return cwd ? std::string(cwd.get()) : std::string();
 }
 
-}  // namespace
-
+// True when the entry name is one a report writes.
 bool IsReportFileName(const std::string& sName) {
     static const char* const kNames[] = {"index.htm",
                                          "tree.htm",
@@ -63,6 +62,8 @@ bool IsReportFileName(const std::string& sName) {
     }
     return true;
 }
+
+}  // namespace
 
 bool ClearReportsFolder(std::string* pFileError) {
     int iDir = open(kReportsFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);

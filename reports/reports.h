@@ -21,8 +21,6 @@ bool CreateReports(const CBACnetDeviceList* pList, std::string* pFileError = nul
 // could not be removed: *pFileError receives the description naming it and the
 // clean-up stops there. A missing folder is not an error.
 bool ClearReportsFolder(std::string* pFileError = nullptr);
-// True when the entry name is one a report writes.
-bool IsReportFileName(const std::string& sName);
 
 bool WriteReportHeader(const std::string& sFile, const std::string& sTitle);
 bool WriteReportFooter(const std::string& sFile);
