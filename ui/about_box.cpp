@@ -6,8 +6,6 @@
 #include "core/trace.h"
 #include "webclient/kelvane_com.h"
 
-namespace {}  // namespace
-
 std::string ReferralTag() {
     return ProductName() + " (v" + ProductVersion() + ")";
 }

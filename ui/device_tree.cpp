@@ -170,9 +170,7 @@ std::string CDeviceTree::NetworkTypeCaption(NetworkType iNetworkType) {
     return GetNetworkTypeName(iNetworkType);
 }
 
-TreeItem CDeviceTree::AddDevice(int32_t iInstance, uint16_t iNetwork, NetworkType iNetworkType,
-                                const uint8_t* /*pIP*/, const uint8_t* /*pMAC*/,
-                                const uint8_t* /*pSADR*/, uint8_t /*cSADRLength*/) {
+TreeItem CDeviceTree::AddDevice(int32_t iInstance, uint16_t iNetwork, NetworkType iNetworkType) {
     TraceEntry("COstrelDlg::AddDevice()\n");
     // The engine has recorded the device; the addresses shown are the record's.
     CBACnetDevice* pDevice = m_DeviceList.FindDevice(iInstance, iNetwork, iNetworkType);
@@ -236,9 +234,7 @@ TreeItem CDeviceTree::AddDevice(int32_t iInstance, uint16_t iNetwork, NetworkTyp
 }
 
 TreeItem CDeviceTree::DeviceBranch(CBACnetDevice* pDevice) {
-    return AddDevice(pDevice->iDeviceID, pDevice->iNetwork, pDevice->iNetworkType,
-                     pDevice->cIPAddress, pDevice->cMACAddress, pDevice->cSADR,
-                     pDevice->cSADRLength);
+    return AddDevice(pDevice->iDeviceID, pDevice->iNetwork, pDevice->iNetworkType);
 }
 
 TreeItem CDeviceTree::AddElement(CBACnetDevice* pDevice, int32_t iObjectType, int32_t iInstance) {

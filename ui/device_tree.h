@@ -31,9 +31,7 @@ public:
     // Relabels the child of parent with the key, or appends it; parent none gives none.
     TreeItem SetTreeItem(TreeItem parent, const std::string& sKey, const std::string& sLabel);
 
-    TreeItem AddDevice(int32_t iInstance, uint16_t iNetwork, NetworkType iNetworkType,
-                       const uint8_t* pIP, const uint8_t* pMAC, const uint8_t* pSADR,
-                       uint8_t cSADRLength);
+    TreeItem AddDevice(int32_t iInstance, uint16_t iNetwork, NetworkType iNetworkType);
     TreeItem AddElement(CBACnetDevice* pDevice, int32_t iObjectType, int32_t iInstance);
     TreeItem AddProperty(CBACnetDevice* pDevice, CBACnetElement* pElement, uint8_t cPropertyID,
                          const std::string& sValue);

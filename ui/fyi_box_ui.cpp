@@ -138,11 +138,9 @@ void CLockingFYIMessageBox::FitMessage() {
     wxClientDC dc(m_pMessage);
     dc.SetFont(m_pMessage->GetFont());
     const int iLines = CLineCounter().Count(m_pMessage, m_pMessage->GetValue(), least.x - iMargins);
-    const int iDisplay = wxDisplay(wxDisplay::GetFromWindow(this) == wxNOT_FOUND
-                                       ? 0u
-                                       : unsigned(wxDisplay::GetFromWindow(this)))
-                             .GetClientArea()
-                             .height;
+    const int iScreen = wxDisplay::GetFromWindow(this);
+    const int iDisplay =
+        wxDisplay(iScreen == wxNOT_FOUND ? 0u : unsigned(iScreen)).GetClientArea().height;
     const int iWanted = (iLines + 1) * dc.GetCharHeight();
     m_pMessage->SetMinSize(
         wxSize(least.x, std::clamp(iWanted, least.y, std::max(least.y, iDisplay / 2))));

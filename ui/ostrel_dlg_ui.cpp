@@ -707,9 +707,9 @@ int COstrelDlg::LockingFYIMessageBox(int iMessageID, bool bForced) {
 // Device tree.
 
 TreeItem COstrelDlg::AddDevice(int32_t iInstance, uint16_t iNetwork, NetworkType iType,
-                               const uint8_t* pIP, const uint8_t* pMAC, const uint8_t* pSADR,
-                               uint8_t cSADRLength) {
-    return m_pDeviceTree->AddDevice(iInstance, iNetwork, iType, pIP, pMAC, pSADR, cSADRLength);
+                               const uint8_t* /*pIP*/, const uint8_t* /*pMAC*/,
+                               const uint8_t* /*pSADR*/, uint8_t /*cSADRLength*/) {
+    return m_pDeviceTree->AddDevice(iInstance, iNetwork, iType);
 }
 
 TreeItem COstrelDlg::AddElement(CBACnetDevice* pDevice, int32_t iObjectType, int32_t iInstance) {

@@ -382,7 +382,6 @@ void CSettingsPages_Network::OnInitPage() {
 }
 
 bool CSettingsPages_Network::DoExchange() {
-    m_Values.iShowOnStartTick = m_pTicks[0]->GetValue() ? 1 : 0;
     m_Values.iMSTP = m_pTicks[1]->GetValue() ? 1 : 0;
     m_Values.iEthernet = m_pTicks[2]->GetValue() ? 1 : 0;
     m_Values.iIP = m_pTicks[3]->GetValue() ? 1 : 0;
@@ -407,8 +406,7 @@ void CSettingsPages_Network::FillAdapterList() {
         WriteDebugLog("    %s=[%d] %s=[%s] %s=[%s] %s=[%s]", "ID", static_cast<int>(n),
                       "IP Address", adapter.csIPAddress.c_str(), "Description",
                       adapter.csDescription.c_str(), "Name", adapter.csName.c_str());
-        if (wxString(Latin1ToWx(adapter.csName))
-                .IsSameAs(Latin1ToWx(m_Values.csDeviceName), false)) {
+        if (Latin1ToWx(adapter.csName).IsSameAs(Latin1ToWx(m_Values.csDeviceName), false)) {
             m_pList->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                                   wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
         }

@@ -11,10 +11,8 @@
 #include <cstdio>
 
 #include "bacnet/enum_texts.h"
-#include "core/logging.h"
 #include "core/strings.h"
 #include "links/com_port.h"
-#include "ui/about_box.h"
 #include "webclient/kelvane_com.h"
 
 namespace {
@@ -159,7 +157,6 @@ SettingsValues CopySettingsIn(const COptions& options) {
              options.cOwnIPAddress[1], options.cOwnIPAddress[2], options.cOwnIPAddress[3]);
     v.network.csOwnAddress = csAddress;
     v.network.bShowOnStart = options.bShowModeDlgOnStart;
-    v.network.iShowOnStartTick = options.bShowModeDlgOnStart ? 1 : 0;
     v.network.iMSTP = options.bEnabledBACnetMSTP ? 1 : 0;
     v.network.iEthernet = options.bEnabledBACnetEth ? 1 : 0;
     v.network.iIP = options.bEnabledBACnetIP ? 1 : 0;

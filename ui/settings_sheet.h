@@ -6,10 +6,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
-#include "bacnet/engine.h"
+#include "bacnet/engine_window.h"  // FYIBoxRequest
 #include "core/options.h"
 #include "links/capture_adapter.h"
 
@@ -82,7 +83,6 @@ struct NetworkValues {
     std::string csDeviceName;
     std::string csOwnAddress;
     bool bShowOnStart = false;
-    int iShowOnStartTick = 0;
     int iMSTP = 0;
     int iEthernet = 0;
     int iIP = 0;
@@ -161,7 +161,7 @@ int AdapterChoiceMessage(const std::string& csName, const std::string& csAddress
 
 // BACnet MSTP page.
 constexpr int kBaudRates[] = {300, 1200, 2400, 4800, 9600, 19200, 38400};
-constexpr int kBaudCount = 7;
+constexpr int kBaudCount = static_cast<int>(std::size(kBaudRates));
 int BaudSelection(int iBaud);     // entry of the rate; "38400" when not listed
 int BaudOfSelection(int iEntry);  // 38400 without a selection
 // True when the port's device opens exclusively and its line settings can be

@@ -8,6 +8,7 @@
 #include "core/logging.h"
 #include "core/strings.h"
 #include "ui/settings_pages_ui.h"
+#include "ui/wx_text_ui.h"
 
 void OpenSettingsSheet(wxWindow* pParent, int iStartPage, ISettingsHost& host) {
     if (g_Options.bSettingsSheetOpen) {
@@ -28,8 +29,8 @@ void OpenSettingsSheet(wxWindow* pParent, int iStartPage, ISettingsHost& host) {
 
 CSettingsSheet::CSettingsSheet(wxWindow* pParent, SettingsValues& values, ISettingsHost& host,
                                SettingsPage startPage)
-    : wxDialog(pParent, wxID_ANY, wxString(LoadResString(283).c_str(), wxConvISO8859_1),
-               wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
+    : wxDialog(pParent, wxID_ANY, Latin1ToWx(LoadResString(283)), wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
     m_pTreebook = new wxTreebook(this, wxID_ANY);
     m_pTreebook->GetTreeCtrl()->SetMinSize(wxSize(180, -1));
     wxTreebook* pBook = m_pTreebook;

@@ -24,9 +24,9 @@ void CTreeEngineWindow::YieldToUI() {
 }
 
 TreeItem CTreeEngineWindow::AddDevice(int32_t iInstance, uint16_t iNetwork, NetworkType iType,
-                                      const uint8_t* pIP, const uint8_t* pMAC, const uint8_t* pSADR,
-                                      uint8_t cSADRLength) {
-    return m_DeviceTree.AddDevice(iInstance, iNetwork, iType, pIP, pMAC, pSADR, cSADRLength);
+                                      const uint8_t* /*pIP*/, const uint8_t* /*pMAC*/,
+                                      const uint8_t* /*pSADR*/, uint8_t /*cSADRLength*/) {
+    return m_DeviceTree.AddDevice(iInstance, iNetwork, iType);
 }
 
 TreeItem CTreeEngineWindow::AddElement(CBACnetDevice* pDevice, int32_t iObjectType,

@@ -1,8 +1,5 @@
 #include "ui/write_command.h"
 
-#include <locale.h>
-#include <stdlib.h>
-
 #include <cmath>
 
 #include "bacnet/c_number.h"
@@ -61,11 +58,6 @@ size_t DecimalNumberLength(const char* p) {
     return i;
 }
 
-locale_t CLocale() {
-    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    return c;
-}
-
 }  // namespace
 
 bool ParseWriteValue(const std::string& csText, float* pValue) {
@@ -81,8 +73,7 @@ bool ParseWriteValue(const std::string& csText, float* pValue) {
     if (csNumber.empty() || DecimalNumberLength(csNumber.c_str()) != csNumber.size()) {
         return false;
     }
-    double dValue = strtod_l(csNumber.c_str(), nullptr, CLocale());
-    float fValue = static_cast<float>(dValue);
+    float fValue = static_cast<float>(ParseLeadingNumber(csNumber));
     if (!std::isfinite(fValue)) {
         return false;
     }

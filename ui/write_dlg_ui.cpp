@@ -11,8 +11,6 @@
 #include "ui/write_priorities.h"
 #include "ui/wx_text_ui.h"
 
-namespace {}  // namespace
-
 CWriteDlg::CWriteDlg(wxWindow* pParent, WriteDialogValues& values)
     : wxDialog(pParent, wxID_ANY, "Write Value"), m_Values(values) {
     auto* pTop = new wxBoxSizer(wxVERTICAL);

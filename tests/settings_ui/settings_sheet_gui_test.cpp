@@ -199,17 +199,22 @@ TEST_F(SettingsSheetGui, SecondOpenRefusedAndFlagClearedOnEveryClose) {
     }
 }
 
-// Clicks the check box of a row of a list with check boxes.
-void ClickRowCheckBox(wxListCtrl* list, long row) {
+// Clicks a row of the list iX pixels from its left edge: 10 is the check box of
+// a list with check boxes, 60 the row's text.
+void ClickRowAt(wxListCtrl* list, long row, int iX) {
     list->EnsureVisible(row);
     Pump(50);
     wxRect rect;
     ASSERT_TRUE(list->GetItemRect(row, rect));
     wxUIActionSimulator sim;
-    sim.MouseMove(list->ClientToScreen(wxPoint(rect.x + 10, rect.y + rect.height / 2)));
+    sim.MouseMove(list->ClientToScreen(wxPoint(rect.x + iX, rect.y + rect.height / 2)));
     Pump(20);
     sim.MouseClick();
-    Pump(100);
+    Pump(150);
+}
+
+void ClickRowCheckBox(wxListCtrl* list, long row) {
+    ClickRowAt(list, row, 10);
 }
 
 // Lines of the file that differ from the other's.
@@ -381,15 +386,7 @@ TEST_F(SettingsSheetGui, RefreshTicksAndWritePriority) {
 }
 
 void ClickRow(wxListCtrl* list, long row) {
-    list->EnsureVisible(row);
-    Pump(50);
-    wxRect rect;
-    ASSERT_TRUE(list->GetItemRect(row, rect));
-    wxUIActionSimulator sim;
-    sim.MouseMove(list->ClientToScreen(wxPoint(rect.x + 60, rect.y + rect.height / 2)));
-    Pump(20);
-    sim.MouseClick();
-    Pump(150);
+    ClickRowAt(list, row, 60);
 }
 
 long FindRow(wxListCtrl* list, const wxString& device) {

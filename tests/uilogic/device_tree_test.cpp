@@ -36,7 +36,7 @@ protected:
     TreeItem AddDevice(int32_t iInstance, uint16_t iNetwork, NetworkType iType, const uint8_t* pIP,
                        const uint8_t* pMAC) {
         engine.m_DeviceList.RecordDevice(iInstance, iNetwork, iType, pIP, pMAC, nullptr, 0);
-        return tree.AddDevice(iInstance, iNetwork, iType, pIP, pMAC, nullptr, 0);
+        return tree.AddDevice(iInstance, iNetwork, iType);
     }
     TreeItem AddElement(CBACnetDevice* pDevice, int32_t iObjectType, int32_t iInstance) {
         CBACnetDeviceList::RecordElement(pDevice, iObjectType, iInstance);
@@ -149,7 +149,7 @@ TEST_F(DeviceTreeTest, ReportsWithoutARecordShowNothingAndRecordNothing) {
         boxes.push_back(sText);
         return IDOK;
     });
-    EXPECT_EQ(tree.AddDevice(12, 0, NetworkType::kIP, kIP, nullptr, nullptr, 0), nullptr);
+    EXPECT_EQ(tree.AddDevice(12, 0, NetworkType::kIP), nullptr);
     EXPECT_TRUE(engine.m_DeviceList.vDevices.empty());
     EXPECT_EQ(window.TreeText(), "");
 
