@@ -17,8 +17,9 @@
 
 namespace {
 
+// Multicast (224 to 239) and everything above it, the limited broadcast included.
 bool IsBroadcastOrMulticast(const uint8_t cIP[4]) {
-    return cIP[0] >= 224 || (cIP[0] == 255 && cIP[1] == 255 && cIP[2] == 255 && cIP[3] == 255);
+    return cIP[0] >= 224;
 }
 
 // An Ethernet frame whose type field says IPv4.
