@@ -58,10 +58,6 @@ std::string FormatInt(int value) {
     return std::string(text, result.ptr);
 }
 
-}  // namespace
-
-namespace {
-
 // Octet -> octet with A-Z as a-z; a table, so that folding costs no branch.
 struct FoldTable {
     unsigned char fold[256];
@@ -355,9 +351,7 @@ std::string CIniDocument::NormalizeName(const std::string& name) const {
     }
     std::string folded = name;
     for (char& c : folded) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
+        c = static_cast<char>(FoldAscii(c));
     }
     return folded;
 }

@@ -154,17 +154,9 @@ std::string NumberedKey(const char* prefix, int number) {
 // case): true for the prefix followed by exactly three digits.
 bool FlagNumber(const std::string& name, const char* prefix, int* pNumber) {
     const size_t length = strlen(prefix);
-    if (name.size() != length + 3) {
+    if (name.size() != length + 3 ||
+        !IniNameEqual()(std::string_view(name).substr(0, length), prefix)) {
         return false;
-    }
-    for (size_t i = 0; i < length; ++i) {
-        char c = name[i];
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-        if (c != prefix[i]) {
-            return false;
-        }
     }
     int number = 0;
     for (size_t i = length; i < name.size(); ++i) {
@@ -316,10 +308,7 @@ void DumpSetting(const COptions& options, const SettingKey& setting) {
 }  // namespace
 
 bool COptions::Load() {
-    SetDefaults();
-    m_sLoadFailure.clear();
-    m_iLoadFailureLine = 0;
-    m_bKeepUnreadFile = false;
+    StartLoad();
     CIniDocument ini(kSettingsFile);
     if (!ini.Load()) {
         if (!ini.LoadFoundNoFile()) {
@@ -335,10 +324,7 @@ bool COptions::Load() {
 }
 
 bool COptions::LoadText(std::string_view text) {
-    SetDefaults();
-    m_sLoadFailure.clear();
-    m_iLoadFailureLine = 0;
-    m_bKeepUnreadFile = false;
+    StartLoad();
     CIniDocument ini(kSettingsFile);
     if (!ini.LoadText(text)) {
         m_sLoadFailure = ini.LoadFailure();
@@ -349,7 +335,10 @@ bool COptions::LoadText(std::string_view text) {
     return true;
 }
 
-void COptions::SetDefaults() {
+void COptions::StartLoad() {
+    m_sLoadFailure.clear();
+    m_iLoadFailureLine = 0;
+    m_bKeepUnreadFile = false;
     for (const SettingKey& setting : kSettings) {
         ResetSetting(*this, setting);
     }

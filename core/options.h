@@ -83,7 +83,8 @@ public:
     int32_t MSTP_Tresend_poll_for_master_timeout = 1000;
 
 private:
-    void SetDefaults();
+    // Back to the defaults, with no failure of an earlier load kept.
+    void StartLoad();
     void ReadFrom(const CIniDocument& ini);
     void WriteTo(CIniDocument& ini) const;
 

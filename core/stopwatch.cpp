@@ -20,6 +20,10 @@ int64_t SteadyClockNs() {
         .count();
 }
 
+double SteadyClockMs() {
+    return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
+}
+
 CStopwatch::CStopwatch() : CStopwatch(SteadyClockNs) {}
 
 CStopwatch::CStopwatch(StopwatchCounter counter) : m_Counter(std::move(counter)) {

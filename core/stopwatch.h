@@ -9,6 +9,8 @@ using StopwatchCounter = std::function<int64_t()>;
 
 // The system's monotonic clock in nanoseconds.
 int64_t SteadyClockNs();
+// The same clock in milliseconds.
+double SteadyClockMs();
 
 class CStopwatch {
 public:

@@ -5,17 +5,9 @@
 #include "bacnet/octet_reader.h"
 #include "links/link_frames.h"
 
-namespace {
-
-constexpr int kEthHeader = 14;
-constexpr int kIPv4MinHeader = 20;
-constexpr uint8_t kProtocolUDP = 17;
-
-}  // namespace
-
 bool CIPv4Reassembly::IsUDPFragment(const uint8_t* pFrame, int iCaptured) {
     COctetReader reader(pFrame, iCaptured);
-    if (!reader.CanRead(kEthHeader + kIPv4MinHeader)) {
+    if (!reader.CanRead(kEthTypeHeaderLength + kIPv4MinHeaderLength)) {
         return false;
     }
     // The Ethernet header and the fixed IPv4 header are there: these reads cannot fail.
@@ -30,7 +22,7 @@ bool CIPv4Reassembly::IsUDPFragment(const uint8_t* pFrame, int iCaptured) {
     reader.ReadU16(&iFragment);
     reader.Skip(1);
     reader.ReadU8(&cProtocol);
-    return iEthType == 0x0800 && (cVersion >> 4) == 4 && cProtocol == kProtocolUDP &&
+    return iEthType == 0x0800 && (cVersion >> 4) == 4 && cProtocol == kIPProtocolUDP &&
            (iFragment & 0x3FFF) != 0;  // more fragments, or an offset
 }
 
@@ -111,10 +103,10 @@ void CIPv4Reassembly::Store(Datagram& datagram, const uint8_t* pFrame, const IPv
     for (int b = iOffset / 8; b < (iOffset + iLength + 7) / 8; b++) {
         datagram.blocks.set(static_cast<size_t>(b));
     }
-    memcpy(datagram.cPayload + iOffset, pFrame + kEthHeader + ip.iHeaderLength,
+    memcpy(datagram.cPayload + iOffset, pFrame + kEthTypeHeaderLength + ip.iHeaderLength,
            static_cast<size_t>(iLength));
     if (iOffset == 0) {
-        datagram.header.assign(pFrame, pFrame + kEthHeader + kIPv4MinHeader);
+        datagram.header.assign(pFrame, pFrame + kEthTypeHeaderLength + kIPv4MinHeaderLength);
     }
 }
 
@@ -122,9 +114,9 @@ void CIPv4Reassembly::Store(Datagram& datagram, const uint8_t* pFrame, const IPv
 void CIPv4Reassembly::Assemble(const Datagram& datagram, std::vector<uint8_t>& frame) {
     frame.assign(datagram.header.begin(), datagram.header.end());
     frame.insert(frame.end(), datagram.cPayload, datagram.cPayload + datagram.iTotal);
-    uint8_t* whole = frame.data() + kEthHeader;
+    uint8_t* whole = frame.data() + kEthTypeHeaderLength;
     whole[0] = 0x45;
-    const int iWholeTotal = kIPv4MinHeader + datagram.iTotal;
+    const int iWholeTotal = kIPv4MinHeaderLength + datagram.iTotal;
     whole[2] = static_cast<uint8_t>(iWholeTotal >> 8);
     whole[3] = static_cast<uint8_t>(iWholeTotal & 0xFF);
     whole[6] = 0;
@@ -136,7 +128,7 @@ bool CIPv4Reassembly::Add(const uint8_t* pFrame, int iCaptured, double fNowMs,
     DropExpired(fNowMs);
     IPv4Header ip;
     if (!IsUDPFragment(pFrame, iCaptured) ||
-        !ParseIPv4Header(pFrame + kEthHeader, iCaptured - kEthHeader, &ip)) {
+        !ParseIPv4Header(pFrame + kEthTypeHeaderLength, iCaptured - kEthTypeHeaderLength, &ip)) {
         return false;
     }
     const int iLength = ip.iTotalLength - ip.iHeaderLength;

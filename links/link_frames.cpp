@@ -7,22 +7,20 @@
 namespace {
 
 constexpr int kEthTypeOffset = 12;
-constexpr int kEthPayload = 14;
-constexpr int kIPv4MinHeader = 20;
 constexpr int kUDPHeader = 8;
-constexpr uint8_t kProtocolUDP = 17;
 
 CapturedNPDU ParseIPv4(const uint8_t* pFrame, int iCaptured, uint16_t iPort) {
     CapturedNPDU none;
     IPv4Header ip;
-    if (!ParseIPv4Header(pFrame + kEthPayload, iCaptured - kEthPayload, &ip)) {
+    if (!ParseIPv4Header(pFrame + kEthTypeHeaderLength, iCaptured - kEthTypeHeaderLength, &ip)) {
         return none;
     }
     // A fragment carries part of a datagram only: the UDP length does not describe it.
-    if (ip.bMoreFragments || ip.iFragmentOffset != 0 || ip.cProtocol != kProtocolUDP) {
+    if (ip.bMoreFragments || ip.iFragmentOffset != 0 || ip.cProtocol != kIPProtocolUDP) {
         return none;
     }
-    COctetReader udp(pFrame + kEthPayload + ip.iHeaderLength, ip.iTotalLength - ip.iHeaderLength);
+    COctetReader udp(pFrame + kEthTypeHeaderLength + ip.iHeaderLength,
+                     ip.iTotalLength - ip.iHeaderLength);
     uint16_t iDestPort = 0;
     uint16_t iUDPLength = 0;
     if (!udp.Skip(2) || !udp.ReadU16(&iDestPort) || !udp.ReadU16(&iUDPLength) ||
@@ -35,7 +33,7 @@ CapturedNPDU ParseIPv4(const uint8_t* pFrame, int iCaptured, uint16_t iPort) {
     }
     CapturedNPDU result;
     result.kind = FrameKind::kBACnetIP;
-    result.iOffset = kEthPayload + ip.iHeaderLength + kUDPHeader + kBVLCHeaderLength;
+    result.iOffset = kEthTypeHeaderLength + ip.iHeaderLength + kUDPHeader + kBVLCHeaderLength;
     result.iLength = iUDPLength - kUDPHeader - kBVLCHeaderLength;
     result.pSourceIP = ip.pSource;
     result.pSourceMAC = pFrame + 6;
@@ -71,7 +69,7 @@ CapturedNPDU ParseEthernet(const uint8_t* pFrame, int iCaptured, int iWireLength
 
 bool ParseIPv4Header(const uint8_t* pIP, int iAvailable, IPv4Header* pHeader) {
     COctetReader reader(pIP, iAvailable);
-    if (!reader.CanRead(kIPv4MinHeader)) {
+    if (!reader.CanRead(kIPv4MinHeaderLength)) {
         return false;
     }
     // The fixed part is there: none of these reads can fail.
@@ -88,7 +86,7 @@ bool ParseIPv4Header(const uint8_t* pIP, int iAvailable, IPv4Header* pHeader) {
     reader.ReadU8(&header.cProtocol);
     header.iHeaderLength = (cVersion & 0x0F) * 4;
     header.iTotalLength = iTotal;
-    if ((cVersion >> 4) != 4 || header.iHeaderLength < kIPv4MinHeader ||
+    if ((cVersion >> 4) != 4 || header.iHeaderLength < kIPv4MinHeaderLength ||
         header.iTotalLength < header.iHeaderLength || header.iTotalLength > iAvailable) {
         return false;
     }

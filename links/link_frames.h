@@ -10,7 +10,10 @@ constexpr int kMaxBVLCNPDU = 2024 - kBVLCHeaderLength;  // one datagram of the U
 constexpr int kEthHeaderLength = 17;                    // addresses, length, LLC
 constexpr int kMinEthFrame = 60;
 constexpr int kMaxEthFrame = 1518;
-constexpr int kMaxEthNPDU = 1500 - 3;  // 802.3 data field less the LLC octets
+constexpr int kMaxEthNPDU = 1500 - 3;     // 802.3 data field less the LLC octets
+constexpr int kEthTypeHeaderLength = 14;  // addresses and type field: where IPv4 begins
+constexpr int kIPv4MinHeaderLength = 20;
+constexpr uint8_t kIPProtocolUDP = 17;
 
 // Writes the BVLC datagram (0x81, 0x0B broadcast or 0x0A unicast, length, NPDU)
 // into pOut, which must hold iNPDULength + 4 octets. Returns the datagram length,

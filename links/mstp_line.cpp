@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "core/stopwatch.h"
 #include "links/com_port.h"
 
 bool CSerialLine::Open(int iPort, int iBaudRate) {
@@ -44,6 +45,5 @@ void CSerialLine::SleepMs(double fMs) {
 }
 
 double CSerialLine::NowMs() {
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+    return SteadyClockMs();
 }

@@ -10,6 +10,7 @@
 
 #include "bacnet/res_message.h"
 #include "core/options.h"
+#include "core/stopwatch.h"
 #include "core/trace.h"
 #include "links/capture_adapter.h"
 
@@ -93,7 +94,7 @@ void COstrelEngine::OpenCaptureLink(bool bBACnetIPOpener) {
     }
     GetIPAddressOfDevice();
     GetMACAddressFromDevice();
-    m_OwnAddresses.Read(g_Options.csSelectedDeviceName, LinkClockMs());
+    m_OwnAddresses.Read(g_Options.csSelectedDeviceName, SteadyClockMs());
     if (bBACnetIPOpener) {
         m_pUDPSocket->Close();
         m_pUDPSocket->SetDevice(StripRpcapPrefix(g_Options.csSelectedDeviceName));

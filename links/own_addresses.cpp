@@ -1,15 +1,8 @@
 #include "links/own_addresses.h"
 
-#include <chrono>
 #include <cstring>
 
 #include "links/capture_adapter.h"
-
-double LinkClockMs() {
-    return std::chrono::duration<double, std::milli>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 COwnIPv4Addresses::COwnIPv4Addresses() : m_Reader(ReadAdapterIPv4Addresses) {}
 

@@ -10,9 +10,6 @@
 #include <string>
 #include <vector>
 
-// Milliseconds of the steady clock: the time base of the link's bookkeeping.
-double LinkClockMs();
-
 class COwnIPv4Addresses {
 public:
     using Reader =

@@ -7,6 +7,7 @@
 #include "bacnet/octet_reader.h"
 #include "bacnet/res_message.h"
 #include "core/options.h"
+#include "core/stopwatch.h"
 #include "core/trace.h"
 #include "links/capture_adapter.h"
 #include "links/link_frames.h"
@@ -16,8 +17,9 @@
 
 namespace {
 
+// Multicast (224 to 239) and everything above it, the limited broadcast included.
 bool IsBroadcastOrMulticast(const uint8_t cIP[4]) {
-    return cIP[0] >= 224 || (cIP[0] == 255 && cIP[1] == 255 && cIP[2] == 255 && cIP[3] == 255);
+    return cIP[0] >= 224;
 }
 
 // An Ethernet frame whose type field says IPv4.
@@ -91,7 +93,7 @@ int COstrelEngine::ReadCapture(bool bIP, bool bEthernet) {
         if (bIP && CIPv4Reassembly::IsUDPFragment(cFrame, iCaptured)) {
             // An answer larger than one frame arrives in fragments: the last one
             // completes it, the others wait in the reassembly.
-            if (!m_Reassembly.Add(cFrame, iCaptured, LinkClockMs(), reassembled)) {
+            if (!m_Reassembly.Add(cFrame, iCaptured, SteadyClockMs(), reassembled)) {
                 continue;
             }
             pFrame = reassembled.data();
@@ -123,7 +125,7 @@ bool COstrelEngine::ProcessCapturedFrame(const uint8_t* pFrame, int iCaptured, i
     destination.pMAC = npdu.pDestMAC;
     // An answer may be sent to any address the adapter holds now.
     destination.bOwnIP = npdu.pDestIP != nullptr && !IsBroadcastOrMulticast(npdu.pDestIP) &&
-                         m_OwnAddresses.Holds(npdu.pDestIP, LinkClockMs());
+                         m_OwnAddresses.Holds(npdu.pDestIP, SteadyClockMs());
     ProcessAddressedPacket(
         npdu.kind == FrameKind::kBACnetIP ? NetworkType::kIP : NetworkType::kEthernet,
         pFrame + npdu.iOffset, npdu.iLength, npdu.pSourceIP, npdu.pSourceMAC, &destination);
