@@ -433,8 +433,7 @@ class Server {
             apdu.encodeComplexAck(buf, E.PduType.COMPLEX_ACK, SERVICE_READ_PROPERTY, content.invokeId);
             services.ReadProperty.encodeAcknowledge(buf, objectId, property.id, property.index, r.values);
         });
-        if (device.readDelayMs > 0) setTimeout(answer, device.readDelayMs);
-        else answer();
+        answerLater(device.readDelayMs, answer);
     }
     onWriteProperty(content) {
         const {objectId, value} = content.payload;
