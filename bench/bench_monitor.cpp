@@ -50,13 +50,26 @@ void BM_MonitorPollCycle(benchmark::State& state) {
         SpawnInNamespace(rig.B().csNamespace, {"node", "tests/sim/sim.js", "--instance", "9",
                                                "--objects", "0:" + std::to_string(kPoints),
                                                "--broadcast", "198.51.100.255", "--ready", sReady});
-    for (int i = 0; i < 1200 && access(sReady.c_str(), F_OK) != 0; i++) {
+    const auto stopSim = [&] {
+        if (sim > 0) {
+            kill(sim, SIGTERM);
+            waitpid(sim, nullptr, 0);
+        }
+        unlink(sReady.c_str());
+    };
+    for (int i = 0; sim > 0 && i < 1200 && access(sReady.c_str(), F_OK) != 0; i++) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     if (access(sReady.c_str(), F_OK) != 0) {
         state.SkipWithError("the simulator did not start (run from the source folder)");
     } else {
         CNetnsScope inA(rig.A().csNamespace);
+        if (!inA.Ok()) {
+            // Never open the links in this machine's own namespace.
+            state.SkipWithError("cannot enter the test namespace");
+            stopSim();
+            return;
+        }
         ResetOptionsForRigTest(rig.A().csInterface);
         g_Options.lResponseTimeOut = 2000;
         g_Options.cAwaitedInvokeID = 0xFF;
@@ -66,7 +79,7 @@ void BM_MonitorPollCycle(benchmark::State& state) {
         engine.m_bPumpPauses = true;  // as the main window does
         CTreeEngineWindow window(engine);
         engine.OnSelectNetworkDevice();
-        if (engine.m_pCapture == nullptr || !inA.Ok()) {
+        if (engine.m_pCapture == nullptr) {
             state.SkipWithError("the links did not open");
         }
         CMonitorList table(&engine.m_InvokeTable);
@@ -103,9 +116,7 @@ void BM_MonitorPollCycle(benchmark::State& state) {
         }();
         window.m_pVisibleMonitor = nullptr;
     }
-    kill(sim, SIGTERM);
-    waitpid(sim, nullptr, 0);
-    unlink(sReady.c_str());
+    stopSim();
 }
 BENCHMARK(BM_MonitorPollCycle)
     ->Arg(0)

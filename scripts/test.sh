@@ -73,9 +73,14 @@ if [ -f fuzz/CMakeLists.txt ]; then
         work=build-fuzz/work/$name
         rm -rf "$work" && mkdir -p "$work"
         rm -f "build-fuzz/$name.rc"
-        (cd "$work" && "$root/$target" -max_total_time="${FUZZ_SECONDS:-15}" "${dict[@]}" \
-            "$corpus" "${seeds[@]}") >"build-fuzz/$name.log" 2>&1
-        echo $? >"build-fuzz/$name.rc"
+        # Tested by the if: under set -e a failing run would end this job
+        # before its status is written.
+        if (cd "$work" && "$root/$target" -max_total_time="${FUZZ_SECONDS:-15}" "${dict[@]}" \
+            "$corpus" "${seeds[@]}") >"build-fuzz/$name.log" 2>&1; then
+            echo 0
+        else
+            echo $?
+        fi >"build-fuzz/$name.rc"
     }
     # The targets run side by side, one a core, so the step takes about as long
     # as a few targets whatever their number.

@@ -27,7 +27,7 @@ private:
 
 class SettingsE2E : public SimTest {
 protected:
-    // Both Ethernet-based links on; applies the values as OK on the sheet does.
+    // Applies the changed values as OK on the sheet does.
     void Apply(const std::function<void(SettingsValues&)>& change) {
         SettingsValues values = CopySettingsIn(g_Options);
         change(values);

@@ -423,7 +423,7 @@ class Server {
         const {objectId, property} = content.payload;
         const device = this.deviceFor(objectId);
         if (global.paused || !device || device.silent || device.silentReads) return;
-        if (this.playFault(content, 'rp', device.fault('rp', objectId, property.id))) return;
+        if (this.playFault(content, SERVICE_READ_PROPERTY, device.fault('rp', objectId, property.id))) return;
         const r = device.read(objectId, property.id, property.index);
         if (r.errorClass !== undefined) {
             this.error(content, SERVICE_READ_PROPERTY, r.errorClass, r.errorCode);
@@ -433,8 +433,7 @@ class Server {
             apdu.encodeComplexAck(buf, E.PduType.COMPLEX_ACK, SERVICE_READ_PROPERTY, content.invokeId);
             services.ReadProperty.encodeAcknowledge(buf, objectId, property.id, property.index, r.values);
         });
-        if (device.readDelayMs > 0) setTimeout(answer, device.readDelayMs);
-        else answer();
+        answerLater(device.readDelayMs, answer);
     }
     onWriteProperty(content) {
         const {objectId, value} = content.payload;
