@@ -27,12 +27,12 @@
 #include "monitor/monitor_list_dlg_ui.h"
 #include "platform/shell_open.h"
 #include "platform/system_facts.h"
+#include "platform/wx_text_ui.h"
 #include "ui/about_box.h"
 #include "ui/about_dlg_ui.h"
 #include "ui/fyi_box_ui.h"
 #include "ui/settings_sheet_ui.h"
 #include "ui/write_dlg_ui.h"
-#include "ui/wx_text_ui.h"
 #include "ui/wx_tree_view_ui.h"
 #include "webclient/kelvane_com.h"
 
