@@ -526,9 +526,7 @@ LinkStatus COstrelDlg::CurrentLinkStatus() const {
 void COstrelDlg::OnRefresh() {
     TraceEntry("COstrelDlg::OnRefresh()\n");
     const LinkStatus links = CurrentLinkStatus();
-    const bool bUsable = (links.bMSTPConnected && g_Options.bEnabledBACnetMSTP) ||
-                         (links.bCaptureOpen && g_Options.bEnabledBACnetIP) ||
-                         (links.bCaptureOpen && g_Options.bEnabledBACnetEth);
+    const bool bUsable = g_Options.AnyLinkUsable(links.bMSTPConnected, links.bCaptureOpen);
     if (!bUsable) {
         LockingFYIMessageBox(kMessageNoNetworks, true);
         return;
