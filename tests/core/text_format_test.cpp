@@ -1,9 +1,12 @@
 #include "core/text_format.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -36,7 +39,13 @@ locale_t CommaLocale() {
         return static_cast<locale_t>(0);
     }
     setenv("LOCPATH", dir.c_str(), 1);
+#ifdef __SANITIZE_ADDRESS__
+    __lsan_disable();  // newlocale keeps its copy of LOCPATH's folder list
+#endif
     locale_t l = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(0));
+#ifdef __SANITIZE_ADDRESS__
+    __lsan_enable();
+#endif
     unsetenv("LOCPATH");
     return l;
 }
