@@ -5,15 +5,7 @@
 
 #include <charconv>
 
-namespace {
-
-locale_t CLocale() {
-    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    return c;
-}
-
-}  // namespace
-
+#include "core/text_format.h"
 double ParseLeadingNumber(const std::string& sText) {
     return strtod_l(sText.c_str(), nullptr, CLocale());
 }

@@ -3,6 +3,7 @@
 // handed to the send path.
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "bacnet/engine.h"
 #include "bacnet/enum_texts.h"
@@ -45,15 +46,15 @@ struct ServiceRequest {
     }
 };
 
-enum class SendResult { NotBuilt, SendFailed, Sent };
-
-// The identifier of the element, or of the device object without one; logged
-// and false when it does not fit its bits.
-bool ObjectIdentifierOf(const CBACnetDevice* pDevice, const CBACnetElement* pElement,
-                        uint32_t* pIdentifier) {
+// Starts the request with the identifier of the element, or of the device
+// object without one; logged and false when it does not fit its bits.
+bool PutObjectOf(ServiceRequest& request, const CBACnetDevice* pDevice,
+                 const CBACnetElement* pElement) {
     int32_t type = pElement ? pElement->iObjectType : kObjectTypeDevice;
     int32_t instance = pElement ? pElement->iInstanceNumber : pDevice->iDeviceID;
-    if (EncodeObjectIdentifier(type, instance, pIdentifier)) {
+    uint32_t identifier = 0;
+    if (EncodeObjectIdentifier(type, instance, &identifier)) {
+        request.PutObjectIdentifier(identifier);
         return true;
     }
     WriteDebugLog(
@@ -65,10 +66,11 @@ bool ObjectIdentifierOf(const CBACnetDevice* pDevice, const CBACnetElement* pEle
 
 // NPDU header, confirmed-request header and service request to the device. The
 // invoke id is taken only once the address is written, so a request that
-// cannot be addressed takes none and is not sent.
-SendResult SendConfirmed(CBACnetEngine& engine, CBACnetDevice* pDevice, int iKind,
-                         CBACnetElement* pRecorded, uint8_t cService, const ServiceRequest& request,
-                         uint8_t* pInvokeID) {
+// cannot be addressed takes none and is not sent (an address log line, not
+// logSendFailure, says so). True when the send path took the request.
+bool SendConfirmed(CBACnetEngine& engine, CBACnetDevice* pDevice, int iKind,
+                   CBACnetElement* pRecorded, uint8_t cService, const ServiceRequest& request,
+                   uint8_t* pInvokeID, const std::function<void()>& logSendFailure) {
     uint8_t buffer[kRequestBufferSize] = {};
     uint16_t position = 0;
     buffer[position++] = 0x01;
@@ -81,7 +83,7 @@ SendResult SendConfirmed(CBACnetEngine& engine, CBACnetDevice* pDevice, int iKin
         uint16_t written = EncodeDADR(pDevice, buffer + position, kRequestBufferSize - position);
         if (written == 0) {
             LogResMessage(265);
-            return SendResult::NotBuilt;
+            return false;
         }
         position += written;
         buffer[position++] = 0xFF;
@@ -93,8 +95,11 @@ SendResult SendConfirmed(CBACnetEngine& engine, CBACnetDevice* pDevice, int iKin
     buffer[position++] = cService;
     memcpy(buffer + position, request.octets, request.length);
     position += request.length;
-    return engine.SendPayload(pDevice, buffer, position) ? SendResult::Sent
-                                                         : SendResult::SendFailed;
+    if (!engine.SendPayload(pDevice, buffer, position)) {
+        logSendFailure();
+        return false;
+    }
+    return true;
 }
 
 // The application-tagged present value for the element's object type; false
@@ -174,23 +179,19 @@ bool CBACnetEngine::SendReadProperty(CBACnetDevice* pDevice, CBACnetElement* pEl
     if (!ReadServiceSupported(*pDevice, bMultiple)) {
         return false;
     }
-    uint32_t identifier = 0;
-    if (!ObjectIdentifierOf(pDevice, pElement, &identifier)) {
+    ServiceRequest request;
+    if (!PutObjectOf(request, pDevice, pElement)) {
         return false;
     }
-    ServiceRequest request;
-    request.PutObjectIdentifier(identifier);
     request.PutProperty(cPropertyID, bMultiple);
     uint8_t invokeID = 0;
-    SendResult result = SendConfirmed(
-        *this, pDevice, bMultiple ? kRequestReadPropertyMultiple : kRequestReadProperty, nullptr,
-        bMultiple ? kServiceReadPropertyMultiple : kServiceReadProperty, request, &invokeID);
-    if (result == SendResult::NotBuilt) {
-        return false;
-    }
-    if (result == SendResult::SendFailed) {
-        LogResMessage(270, cPropertyID, pDevice->iDeviceID, pDevice->iNetwork,
-                      NetworkTypeCode(pDevice->iNetworkType));
+    if (!SendConfirmed(*this, pDevice,
+                       bMultiple ? kRequestReadPropertyMultiple : kRequestReadProperty, nullptr,
+                       bMultiple ? kServiceReadPropertyMultiple : kServiceReadProperty, request,
+                       &invokeID, [&] {
+                           LogResMessage(270, cPropertyID, pDevice->iDeviceID, pDevice->iNetwork,
+                                         NetworkTypeCode(pDevice->iNetworkType));
+                       })) {
         return false;
     }
     return WaitForResponce(invokeID);
@@ -202,12 +203,10 @@ bool CBACnetEngine::GetDevicesObjects(CBACnetDevice* pDevice, uint16_t iArrayInd
         TraceEntry("COstrelDlg::GetDevicesObjects() - Bad Prameters\n");
         return false;
     }
-    uint32_t identifier = 0;
-    if (!ObjectIdentifierOf(pDevice, nullptr, &identifier)) {
+    ServiceRequest request;
+    if (!PutObjectOf(request, pDevice, nullptr)) {
         return false;
     }
-    ServiceRequest request;
-    request.PutObjectIdentifier(identifier);
     request.PutProperty(kPropertyObjectList);
     if (iArrayIndex <= 255) {
         request.Put(0x29);
@@ -218,14 +217,11 @@ bool CBACnetEngine::GetDevicesObjects(CBACnetDevice* pDevice, uint16_t iArrayInd
         request.Put(static_cast<uint8_t>(iArrayIndex));
     }
     uint8_t invokeID = 0;
-    SendResult result = SendConfirmed(*this, pDevice, kRequestReadProperty, nullptr,
-                                      kServiceReadProperty, request, &invokeID);
-    if (result == SendResult::NotBuilt) {
-        return false;
-    }
-    if (result == SendResult::SendFailed) {
-        LogResMessage(259, kPropertyObjectList, pDevice->iDeviceID, pDevice->iNetwork,
-                      NetworkTypeCode(pDevice->iNetworkType));
+    if (!SendConfirmed(*this, pDevice, kRequestReadProperty, nullptr, kServiceReadProperty, request,
+                       &invokeID, [&] {
+                           LogResMessage(259, kPropertyObjectList, pDevice->iDeviceID,
+                                         pDevice->iNetwork, NetworkTypeCode(pDevice->iNetworkType));
+                       })) {
         return false;
     }
     WaitForResponce(invokeID);
@@ -236,21 +232,16 @@ bool CBACnetEngine::SendReadAllProperties(CBACnetDevice* pDevice, CBACnetElement
     if (m_bClosing || pDevice == nullptr || pElement == nullptr) {
         return false;
     }
-    uint32_t identifier = 0;
-    if (!ObjectIdentifierOf(pDevice, pElement, &identifier)) {
+    ServiceRequest request;
+    if (!PutObjectOf(request, pDevice, pElement)) {
         return false;
     }
-    ServiceRequest request;
-    request.PutObjectIdentifier(identifier);
     request.PutProperty(kPropertyAll, true);
     uint8_t invokeID = 0;
-    SendResult result = SendConfirmed(*this, pDevice, kRequestReadPropertyMultiple, pElement,
-                                      kServiceReadPropertyMultiple, request, &invokeID);
-    if (result == SendResult::NotBuilt) {
-        return false;
-    }
-    if (result == SendResult::SendFailed) {
-        WriteDebugLog("Err #3180 - Could not sedn READ_PROPERTY_MULTIPLE message");
+    if (!SendConfirmed(
+            *this, pDevice, kRequestReadPropertyMultiple, pElement, kServiceReadPropertyMultiple,
+            request, &invokeID,
+            [] { WriteDebugLog("Err #3180 - Could not sedn READ_PROPERTY_MULTIPLE message"); })) {
         return false;
     }
     return WaitForResponce(invokeID);
@@ -274,12 +265,10 @@ bool CBACnetEngine::SetElementAttribute(CBACnetDevice* pDevice, CBACnetElement* 
                       NetworkTypeCode(pDevice->iNetworkType));
         return false;
     }
-    uint32_t identifier = 0;
-    if (!ObjectIdentifierOf(pDevice, pElement, &identifier)) {
+    ServiceRequest request;
+    if (!PutObjectOf(request, pDevice, pElement)) {
         return false;
     }
-    ServiceRequest request;
-    request.PutObjectIdentifier(identifier);
     request.PutProperty(kPropertyPresentValue);
     request.Put(0x3E);
     if (!PutPresentValue(request, pElement->iObjectType, fValue)) {
@@ -290,15 +279,9 @@ bool CBACnetEngine::SetElementAttribute(CBACnetDevice* pDevice, CBACnetElement* 
     request.Put(0x49);
     request.Put(cPriority);
     uint8_t invokeID = 0;
-    SendResult result = SendConfirmed(*this, pDevice, kRequestWriteProperty, nullptr,
-                                      kServiceWriteProperty, request, &invokeID);
-    if (result == SendResult::NotBuilt) {
-        return false;
-    }
-    if (result == SendResult::SendFailed) {
-        LogResMessage(262, pDevice->iDeviceID, pDevice->iNetwork,
-                      NetworkTypeCode(pDevice->iNetworkType));
-        return false;
-    }
-    return true;
+    return SendConfirmed(*this, pDevice, kRequestWriteProperty, nullptr, kServiceWriteProperty,
+                         request, &invokeID, [&] {
+                             LogResMessage(262, pDevice->iDeviceID, pDevice->iNetwork,
+                                           NetworkTypeCode(pDevice->iNetworkType));
+                         });
 }

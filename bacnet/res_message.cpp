@@ -6,13 +6,12 @@
 
 #include "core/logging.h"
 #include "core/strings.h"
+#include "core/text_format.h"
 
 void LogResMessage(unsigned id, ...) {
-    std::string format = LoadResString(id);
-    char text[2048];
     va_list args;
     va_start(args, id);
-    vsnprintf(text, sizeof text, format.c_str(), args);
+    std::string text = VFormatString(LoadResString(id).c_str(), args);
     va_end(args);
-    WriteDebugLog("%s", text);
+    WriteDebugLog("%s", text.c_str());
 }

@@ -8,6 +8,7 @@
 #include "core/logging.h"
 #include "core/options.h"
 #include "core/strings.h"
+#include "core/text_format.h"
 
 int ExtentToClosingTag(const uint8_t* pData, int iLength, uint8_t cTagNumber) {
     COctetReader reader(pData, iLength);
@@ -33,10 +34,7 @@ int ExtentToClosingTag(const uint8_t* pData, int iLength, uint8_t cTagNumber) {
 }
 
 static std::string VFormatRes(unsigned id, va_list args) {
-    std::string sFormat = LoadResString(id);
-    char text[2048];
-    vsnprintf(text, sizeof text, sFormat.c_str(), args);
-    return text;
+    return VFormatString(LoadResString(id).c_str(), args);
 }
 
 std::string FormatRes(unsigned id, ...) {

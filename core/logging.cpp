@@ -11,6 +11,8 @@
 #include <ctime>
 #include <mutex>
 
+#include "core/text_format.h"
+
 std::atomic<bool> g_bDebugLogEnabled{true};
 
 namespace {
@@ -53,25 +55,6 @@ std::string Stamp() {
     snprintf(stamp, sizeof stamp, "\n[%02d-%02d-%02d %02d:%02d:%02d] ", local.tm_mday,
              local.tm_mon + 1, local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec);
     return stamp;
-}
-
-// The whole formatted text, however long.
-std::string FormatAll(const char* format, va_list args) {
-    va_list copy;
-    va_copy(copy, args);
-    char small[512];
-    int length = vsnprintf(small, sizeof small, format, copy);
-    va_end(copy);
-    if (length < 0) {
-        return std::string();
-    }
-    if (static_cast<size_t>(length) < sizeof small) {
-        return std::string(small, length);
-    }
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    vsnprintf(text.data(), text.size(), format, args);
-    text.resize(length);
-    return text;
 }
 
 // The formatted text cut to the first 4095 characters.
@@ -146,7 +129,7 @@ void WriteDebugLog(const char* format, ...) {
     }
     va_list args;
     va_start(args, format);
-    std::string text = FormatAll(format, args);
+    std::string text = VFormatString(format, args);
     va_end(args);
     WriteDebugText(text);
 }
@@ -168,7 +151,7 @@ void ClearDebugLog() {
 void WriteLog(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::string text = FormatAll(format, args);
+    std::string text = VFormatString(format, args);
     va_end(args);
     if (LogFileSink sink = g_logFileSink.load()) {
         sink(LogFile::kMessageLog, text);

@@ -31,6 +31,13 @@ public:
     const std::string& LoadFailure() const { return m_sLoadFailure; }
     int LoadFailureLine() const { return m_iLoadFailureLine; }
 
+    // Whether a switched-on link can carry requests: MS/TP while connected,
+    // BACnet/IP or Ethernet while the capture adapter is open.
+    bool AnyLinkUsable(bool bMSTPConnected, bool bCaptureOpen) const {
+        return (bMSTPConnected && bEnabledBACnetMSTP) ||
+               (bCaptureOpen && (bEnabledBACnetIP || bEnabledBACnetEth));
+    }
+
     bool Debug = true;
     bool PacketDebug = false;
     int32_t bacnet_port = 47808;

@@ -9,6 +9,7 @@
 
 #include "core/logging.h"
 #include "core/strings.h"
+#include "core/text_format.h"
 #include "links/mstp_frame.h"
 
 CMSTPStack g_MSTPStack;
@@ -33,20 +34,17 @@ void CMSTPStack::Emit(unsigned id, const std::string& text) {
 
 // A numbered message: its string-table text is the format.
 void CMSTPStack::Log(unsigned id, ...) {
-    std::string format = LoadResString(id);
-    char text[512];
     va_list args;
     va_start(args, id);
-    vsnprintf(text, sizeof text, format.c_str(), args);
+    std::string text = VFormatString(LoadResString(id).c_str(), args);
     va_end(args);
     Emit(id, text);
 }
 
 void CMSTPStack::LogText(const char* format, ...) {
-    char text[512];
     va_list args;
     va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
+    std::string text = VFormatString(format, args);
     va_end(args);
     Emit(0, text);
 }

@@ -10,7 +10,7 @@
 #include "core/logging.h"
 #include "core/strings.h"
 #include "monitor/settings_monitor_list_ui.h"
-#include "ui/wx_text_ui.h"
+#include "platform/wx_text_ui.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "core/file_replace.h"
 #include "core/logging.h"
 #include "core/strings.h"
+#include "core/text_format.h"
 #include "monitor/monitor_list.h"
 
 namespace {
@@ -238,43 +239,34 @@ std::string SADRText(const CBACnetDevice& device) {
     return sText;
 }
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-    char sBuffer[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(sBuffer, sizeof sBuffer, format, args);
-    va_end(args);
-    return sBuffer;
-}
-
 std::string PointsListText(const CMonitorList& table) {
     const AttributeNames names;
     std::string s = "<object_list>\n\t<settings></settings>\n\t<properties>\n";
     for (uint8_t cID : table.m_PropertyIDs) {
-        s += Format("\t\t<property id='%u' />\n", cID);
+        s += FormatString("\t\t<property id='%u' />\n", cID);
     }
     s += "\t</properties>\n\t<object>\n";
     for (const auto& device : table.m_PointList.vDevices) {
         for (const auto& element : device->vElements) {
             s += "\t\t<point ";
-            s += Format("%s='%d' ", names.sDevice.c_str(), device->iDeviceID);
-            s += Format("%s='%u' ", names.sNetwork.c_str(), device->iNetwork);
-            s += Format("%s='%d' ", names.sNetworkType.c_str(),
-                        NetworkTypeCode(device->iNetworkType));
+            s += FormatString("%s='%d' ", names.sDevice.c_str(), device->iDeviceID);
+            s += FormatString("%s='%u' ", names.sNetwork.c_str(), device->iNetwork);
+            s += FormatString("%s='%d' ", names.sNetworkType.c_str(),
+                              NetworkTypeCode(device->iNetworkType));
             const uint8_t* ip = device->cIPAddress;
             const uint8_t* mac = device->cMACAddress;
             switch (device->iNetworkType) {
                 case NetworkType::kIP:
-                    s += Format("%s='%u.%u.%u.%u' ", names.sIPAddress.c_str(), ip[0], ip[1], ip[2],
-                                ip[3]);
+                    s += FormatString("%s='%u.%u.%u.%u' ", names.sIPAddress.c_str(), ip[0], ip[1],
+                                      ip[2], ip[3]);
                     break;
                 case NetworkType::kEthernet:
-                    s += Format("%s='%02X:%02X:%02X:%02X:%02X:%02X' ", names.sMACAddress.c_str(),
-                                mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+                    s += FormatString("%s='%02X:%02X:%02X:%02X:%02X:%02X' ",
+                                      names.sMACAddress.c_str(), mac[0], mac[1], mac[2], mac[3],
+                                      mac[4], mac[5]);
                     break;
                 case NetworkType::kMSTP:
-                    s += Format("%s='%02X' ", names.sMACAddress.c_str(), mac[0]);
+                    s += FormatString("%s='%02X' ", names.sMACAddress.c_str(), mac[0]);
                     break;
                 default:
                     break;
@@ -282,8 +274,8 @@ std::string PointsListText(const CMonitorList& table) {
             if (device->cSADRLength != 0) {
                 s += std::string(kSADRAttribute) + "='" + SADRText(*device) + "' ";
             }
-            s += Format("%s='%d' ", names.sObjectType.c_str(), element->iObjectType);
-            s += Format("%s='%d' ", names.sInstance.c_str(), element->iInstanceNumber);
+            s += FormatString("%s='%d' ", names.sObjectType.c_str(), element->iObjectType);
+            s += FormatString("%s='%d' ", names.sInstance.c_str(), element->iInstanceNumber);
             s += "/>\n";
         }
     }

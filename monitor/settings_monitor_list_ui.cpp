@@ -9,7 +9,7 @@
 
 #include "core/strings.h"
 #include "monitor/offered_properties.h"
-#include "ui/wx_text_ui.h"
+#include "platform/wx_text_ui.h"
 
 namespace {
 

@@ -9,14 +9,11 @@
 #include <cerrno>
 #include <vector>
 
+#include "core/text_format.h"
+
 namespace {
 
 time_t (*g_pNow)() = nullptr;
-
-locale_t CLocale() {
-    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    return c;
-}
 
 bool WriteAll(int iFd, const std::string& sText) {
     size_t done = 0;
@@ -54,22 +51,13 @@ bool CReportFile::Append(const std::string& sPath) {
 void CReportFile::Printf(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    locale_t previous = uselocale(CLocale());
-    int iLength = vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::vector<char> text(iLength > 0 ? iLength + 1 : 1);
-    if (iLength > 0) {
-        vsnprintf(text.data(), text.size(), format, args);
-    }
-    uselocale(previous);
+    const std::string text = VFormatStringC(format, args);
     va_end(args);
-    for (int i = 0; i < iLength; i++) {
-        if (text[i] == '\n') {
+    for (char c : text) {
+        if (c == '\n') {
             m_sText += "\r\n";
         } else {
-            m_sText += text[i];
+            m_sText += c;
         }
     }
 }

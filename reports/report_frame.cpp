@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "core/strings.h"
+#include "core/text_format.h"
 #include "platform/shell_open.h"
 #include "reports/report_file.h"
 #include "reports/reports.h"
@@ -22,13 +23,6 @@ constexpr int kStringCreatedWith = 905;
 constexpr int kStringLastUpdated = 209;
 constexpr int kStringReportLink = 904;
 constexpr int kStringRemoveFailed = 945;
-
-std::string FormatText(const char* format, const char* a, const char* b) {
-    int iLength = snprintf(nullptr, 0, format, a, b);
-    std::string out(iLength > 0 ? iLength : 0, '\0');
-    snprintf(out.data(), out.size() + 1, format, a, b);
-    return out;
-}
 
 std::string CurrentDirectory() {
     std::unique_ptr<char, decltype(&free)> cwd(getcwd(nullptr, 0), &free);
@@ -86,8 +80,8 @@ bool ClearReportsFolder(std::string* pFileError) {
         if (unlinkat(iDir, sName.c_str(), 0) != 0) {
             if (pFileError) {
                 const std::string sPath = CurrentDirectory() + "/" + kReportsFolder + sName;
-                *pFileError = FormatText(LoadResString(kStringRemoveFailed).c_str(), sPath.c_str(),
-                                         strerror(errno));
+                *pFileError = FormatString(LoadResString(kStringRemoveFailed).c_str(),
+                                           sPath.c_str(), strerror(errno));
             }
             bOk = false;
             break;

@@ -9,9 +9,9 @@
 #include <wx/textctrl.h>
 
 #include "core/strings.h"
+#include "platform/wx_text_ui.h"
 #include "ui/about_box.h"
 #include "ui/url_link_button_ui.h"
-#include "ui/wx_text_ui.h"
 #include "webclient/kelvane_com.h"
 
 namespace {

@@ -12,7 +12,9 @@
 #include "core/logging.h"
 #include "core/options.h"
 #include "core/strings.h"
+#include "core/text_format.h"
 #include "core/trace.h"
+#include "ui/settings_sheet.h"
 
 namespace {
 
@@ -31,17 +33,6 @@ constexpr uint8_t kPropertyObjectTypesSupported = 96;
 constexpr uint8_t kPropertyServicesSupported = 97;
 constexpr uint8_t kPropertyStatusFlags = 111;
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-std::string Format(const char* format, ...) {
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
-
 // "ERR. #<number> - Please contact support" in an OK box.
 void ContactSupportBox(int iErrorNumber) {
     std::string sText = LoadResString(kTextContactSupport);
@@ -57,7 +48,7 @@ void ContactSupportBox(int iErrorNumber) {
 }
 
 std::string ElementLabel(int32_t iObjectType, int32_t iInstance) {
-    return Format("%s [%d]", GetObjectTypeName(iObjectType).c_str(), iInstance);
+    return FormatString("%s [%d]", GetObjectTypeName(iObjectType).c_str(), iInstance);
 }
 
 // The label with every occurrence of the word removed, read as a decimal number
@@ -186,8 +177,8 @@ TreeItem CDeviceTree::AddDevice(int32_t iInstance, uint16_t iNetwork, NetworkTyp
             return nullptr;
         }
     }
-    std::string sNetwork =
-        Format("%s %d", LoadResString(kTextNetwork).c_str(), static_cast<int>(pDevice->iNetwork));
+    std::string sNetwork = FormatString("%s %d", LoadResString(kTextNetwork).c_str(),
+                                        static_cast<int>(pDevice->iNetwork));
     TreeItem network = SetTreeItem(root, sNetwork, sNetwork);
     if (network == nullptr) {
         return nullptr;
@@ -196,7 +187,8 @@ TreeItem CDeviceTree::AddDevice(int32_t iInstance, uint16_t iNetwork, NetworkTyp
         AddFYINote(network, kNoteNetworkZero);
     }
 
-    std::string sDevice = Format("%s %d", LoadResString(kTextDevice).c_str(), pDevice->iDeviceID);
+    std::string sDevice =
+        FormatString("%s %d", LoadResString(kTextDevice).c_str(), pDevice->iDeviceID);
     std::string sLabel = sDevice;
     if (!pDevice->sDeviceName.empty()) {
         sLabel += " - " + pDevice->sDeviceName;
@@ -217,16 +209,17 @@ TreeItem CDeviceTree::AddDevice(int32_t iInstance, uint16_t iNetwork, NetworkTyp
     if (pDevice->iNetworkType == NetworkType::kIP) {
         const uint8_t* a = pDevice->cIPAddress;
         std::string sKey = LoadResString(kTextIPAddress);
-        SetTreeItem(device, sKey, Format("%s: %u.%u.%u.%u", sKey.c_str(), a[0], a[1], a[2], a[3]));
+        SetTreeItem(device, sKey,
+                    FormatString("%s: %u.%u.%u.%u", sKey.c_str(), a[0], a[1], a[2], a[3]));
     } else {
         const uint8_t* m = pDevice->cMACAddress;
         std::string sKey = LoadResString(kTextMACAddress);
         if (pDevice->iNetworkType == NetworkType::kEthernet) {
             SetTreeItem(device, sKey,
-                        Format("%s: %02X %02X %02X %02X %02X %02X", sKey.c_str(), m[0], m[1], m[2],
-                               m[3], m[4], m[5]));
+                        FormatString("%s: %02X %02X %02X %02X %02X %02X", sKey.c_str(), m[0], m[1],
+                                     m[2], m[3], m[4], m[5]));
         } else {
-            SetTreeItem(device, sKey, Format("%s: 0x%02X", sKey.c_str(), m[0]));
+            SetTreeItem(device, sKey, FormatString("%s: 0x%02X", sKey.c_str(), m[0]));
         }
     }
     RemoveFYINote(nullptr, kNoteNoDevices);
@@ -255,10 +248,10 @@ TreeItem CDeviceTree::AddElement(CBACnetDevice* pDevice, int32_t iObjectType, in
     TreeItem element = SetTreeItem(device, sLabel, sLabel);
     if (element) {
         std::string sInstance =
-            Format("%s: %d", LoadResString(kTextInstanceNumber).c_str(), iInstance);
+            FormatString("%s: %d", LoadResString(kTextInstanceNumber).c_str(), iInstance);
         SetTreeItem(element, sInstance, sInstance);
-        std::string sType = Format("%s: %s", LoadResString(kTextType).c_str(),
-                                   GetObjectTypeName(iObjectType).c_str());
+        std::string sType = FormatString("%s: %s", LoadResString(kTextType).c_str(),
+                                         GetObjectTypeName(iObjectType).c_str());
         SetTreeItem(element, sType, sType);
     }
     if (m_pYield) {
@@ -406,12 +399,12 @@ void CDeviceTree::ExpandAllItemsInBACnetTree(TreeItem item) {
 }
 
 std::string CDeviceTree::FYINoteKey(int iMessageID) {
-    return Format("%s%03d:", LoadResString(kTextFYI).c_str(), iMessageID);
+    return FormatString("%s%03d:", LoadResString(kTextFYI).c_str(), iMessageID);
 }
 
 std::string CDeviceTree::FYINoteLabel(int iMessageID) {
-    return Format("%s%03d: %s", LoadResString(kTextFYI).c_str(), iMessageID,
-                  LoadResString(static_cast<unsigned>(iMessageID)).c_str());
+    return FormatString("%s%03d: %s", LoadResString(kTextFYI).c_str(), iMessageID,
+                        LoadResString(static_cast<unsigned>(iMessageID)).c_str());
 }
 
 int CDeviceTree::ParseFYINoteID(const std::string& sLabel) {
@@ -455,10 +448,7 @@ void CDeviceTree::UpdateGlobalFYINotes(const LinkStatus& links) {
     } else {
         RemoveFYINote(nullptr, kNoteMSTPLost);
     }
-    bool bUsable = (links.bMSTPConnected && g_Options.bEnabledBACnetMSTP) ||
-                   (links.bCaptureOpen && g_Options.bEnabledBACnetIP) ||
-                   (links.bCaptureOpen && g_Options.bEnabledBACnetEth);
-    if (bUsable) {
+    if (g_Options.AnyLinkUsable(links.bMSTPConnected, links.bCaptureOpen)) {
         RemoveFYINote(nullptr, kNoteNoNetworks);
     } else {
         AddFYINote(nullptr, kNoteNoNetworks);
@@ -473,7 +463,7 @@ void CDeviceTree::UpdateGlobalFYINotes(const LinkStatus& links) {
     for (bool bFlag : g_Options.EnabledPropertyTypes) {
         iEnabled += bFlag ? 1 : 0;
     }
-    if (iEnabled > 50) {
+    if (iEnabled > kPropertyTypeWarnLimit) {
         AddFYINote(nullptr, kNoteManyProperties);
     } else {
         RemoveFYINote(nullptr, kNoteManyProperties);

@@ -13,7 +13,7 @@
 #include <algorithm>
 
 #include "core/options.h"
-#include "ui/wx_text_ui.h"
+#include "platform/wx_text_ui.h"
 
 namespace {
 

@@ -27,12 +27,12 @@
 #include "monitor/monitor_list_dlg_ui.h"
 #include "platform/shell_open.h"
 #include "platform/system_facts.h"
+#include "platform/wx_text_ui.h"
 #include "ui/about_box.h"
 #include "ui/about_dlg_ui.h"
 #include "ui/fyi_box_ui.h"
 #include "ui/settings_sheet_ui.h"
 #include "ui/write_dlg_ui.h"
-#include "ui/wx_text_ui.h"
 #include "ui/wx_tree_view_ui.h"
 #include "webclient/kelvane_com.h"
 
@@ -526,9 +526,7 @@ LinkStatus COstrelDlg::CurrentLinkStatus() const {
 void COstrelDlg::OnRefresh() {
     TraceEntry("COstrelDlg::OnRefresh()\n");
     const LinkStatus links = CurrentLinkStatus();
-    const bool bUsable = (links.bMSTPConnected && g_Options.bEnabledBACnetMSTP) ||
-                         (links.bCaptureOpen && g_Options.bEnabledBACnetIP) ||
-                         (links.bCaptureOpen && g_Options.bEnabledBACnetEth);
+    const bool bUsable = g_Options.AnyLinkUsable(links.bMSTPConnected, links.bCaptureOpen);
     if (!bUsable) {
         LockingFYIMessageBox(kMessageNoNetworks, true);
         return;

@@ -14,8 +14,8 @@
 
 #include "core/logging.h"
 #include "core/strings.h"
+#include "platform/wx_text_ui.h"
 #include "ui/write_priorities.h"
-#include "ui/wx_text_ui.h"
 
 namespace {
 

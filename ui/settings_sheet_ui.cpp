@@ -7,8 +7,8 @@
 
 #include "core/logging.h"
 #include "core/strings.h"
+#include "platform/wx_text_ui.h"
 #include "ui/settings_pages_ui.h"
-#include "ui/wx_text_ui.h"
 
 void OpenSettingsSheet(wxWindow* pParent, int iStartPage, ISettingsHost& host) {
     if (g_Options.bSettingsSheetOpen) {

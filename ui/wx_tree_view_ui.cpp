@@ -1,6 +1,6 @@
 #include "ui/wx_tree_view_ui.h"
 
-#include "ui/wx_text_ui.h"
+#include "platform/wx_text_ui.h"
 
 namespace {
 

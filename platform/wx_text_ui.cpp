@@ -1,4 +1,4 @@
-#include "ui/wx_text_ui.h"
+#include "platform/wx_text_ui.h"
 
 #include <wx/image.h>
 
