@@ -1,6 +1,8 @@
 // fuzz-libs: ostrel_monitor
 // Loads arbitrary bytes as a points-list file; whatever loads is saved and must
-// load again to the same columns and points.
+// load again to the same columns and points. The nesting check must never count
+// less than the depth of the document TinyXML builds from the same bytes.
+#include <tinyxml.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 
 #include "fuzz/quiet_logs.h"
 #include "monitor/monitor_list.h"
+#include "monitor/points_list_file.h"
 
 namespace {
 
@@ -41,13 +44,52 @@ const std::string& SavePath() {
     return path;
 }
 
+// The deepest element of a document, walked without recursion.
+int DocumentDepth(const TiXmlDocument& doc) {
+    int iDeepest = 0;
+    int iLevel = 1;
+    const TiXmlNode* node = doc.FirstChild();
+    while (node != nullptr) {
+        if (node->ToElement() != nullptr)
+            iDeepest = std::max(iDeepest, iLevel);
+        if (node->FirstChild() != nullptr) {
+            node = node->FirstChild();
+            iLevel++;
+            continue;
+        }
+        while (node != nullptr && node->NextSibling() == nullptr) {
+            node = node->Parent();
+            iLevel--;
+            if (node == &doc)
+                node = nullptr;
+        }
+        if (node != nullptr)
+            node = node->NextSibling();
+    }
+    return iDeepest;
+}
+
+// Parsed only when the check lets the text through: deeper, TinyXML would
+// recurse as deep.
+void CheckNestingDepth(const std::string& sText) {
+    const int iCounted = XmlNestingDepth(sText);
+    if (iCounted > kPointsListMaxDepth)
+        return;
+    TiXmlDocument doc;
+    doc.Parse(sText.c_str(), nullptr, TIXML_ENCODING_LEGACY);
+    if (DocumentDepth(doc) > iCounted)
+        std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool quiet = QuietLogs();
     (void)quiet;
+    const std::string sText(reinterpret_cast<const char*>(data), size);
+    CheckNestingDepth(sText);
     CMonitorList table;
-    if (!table.LoadMonitorListText(std::string(reinterpret_cast<const char*>(data), size), true)) {
+    if (!table.LoadMonitorListText(sText, true)) {
         return 0;
     }
     if (!table.SaveMonitorList(SavePath())) {

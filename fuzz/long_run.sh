@@ -47,6 +47,7 @@ for name in "${targets[@]}"; do
     [ -n "${FUZZ_SECONDS:-}" ] && options+=(-max_total_time="$FUZZ_SECONDS")
     dict=$(bash "$root/fuzz/dict_for.sh" "$name" "$work/$name.dict")
     [ -n "$dict" ] && options+=(-dict="$dict")
+    mapfile -t -O "${#options[@]}" options < <(bash "$root/fuzz/options_for.sh" "$name")
     seeds=()
     [ -d "$root/fuzz/seeds/$name" ] && seeds=("$root/fuzz/seeds/$name")
     start=$(date +%s.%N)

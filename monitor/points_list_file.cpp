@@ -1,6 +1,7 @@
 // Reading and writing points-list files. The reader hands TinyXML only regular
-// files within kPointsListMaxBytes and kPointsListMaxDepth, and empties the
-// table only once the file has its "properties" and "object" elements.
+// files within kPointsListMaxBytes and texts it would not nest deeper than
+// kPointsListMaxDepth, and empties the table only once the file has its
+// "properties" and "object" elements.
 #include "monitor/points_list_file.h"
 
 #include <tinyxml.h>
@@ -298,175 +299,210 @@ std::string MakeXmlAttributeName(const std::string& sCaption) {
 
 namespace {
 
-// Walks the text as TinyXML's parser does in single-octet mode (comments,
-// CDATA, declarations, unknown tags, attribute values) and stops where the
-// parser would stop with an error. Each markup reader returns false there.
-class CXmlDepthScan {
+// TinyXML 2.6.2's parser in single-octet mode, followed without recursion: the
+// same character classes from the C library (so the same locale), the same
+// node kinds in the same order, and references read as it reads them: "&#"
+// runs to the next ';' anywhere in the text, over quotes and markup. Each step
+// returns where the parser goes on, or nullptr where it stops. Past a point
+// where the parser stops, the walk may go on; that can only raise the count.
+class CTinyXmlWalk {
 public:
-    explicit CXmlDepthScan(const std::string& sText) : m_sText(sText), m_n(sText.size()) {}
-
-    int Run() {
-        while (m_i < m_n) {
-            if (At(m_i) != '<')
-                m_i++;
-            else if (!Markup())
-                break;
+    static int Deepest(const char* p) {
+        int iDepth = 0;
+        int iDeepest = 0;
+        p = SkipWhite(p);
+        while (p != nullptr && *p != 0) {
+            if (iDepth > 0 && *p != '<') {
+                p = TextNode(p);
+            } else if (iDepth > 0 && StartsWith(p, "</", false)) {
+                p = EndTag(p);
+                iDepth--;
+            } else if (*p != '<') {
+                break;  // text outside every element ends the document
+            } else if (StartsWith(p, "<?xml", true)) {
+                p = Declaration(p);
+            } else if (StartsWith(p, "<!--", false)) {
+                p = SkipPast(p + 4, "-->");
+            } else if (StartsWith(p, "<![CDATA[", false)) {
+                p = CData(p);
+            } else if (IsNameStart(p[1])) {
+                iDeepest = std::max(iDeepest, ++iDepth);
+                bool bEmpty = false;
+                p = StartTag(p, bEmpty);
+                if (bEmpty)
+                    iDepth--;
+            } else {
+                p = SkipPast(p + 1, ">");  // "<!" and anything else: up to '>'
+            }
+            p = SkipWhite(p);
         }
-        return m_iDeepest;
+        return iDeepest;
     }
 
 private:
-    // One construct starting at '<'.
-    bool Markup() {
-        if (StartsWith("</", false)) {
-            m_iDepth = std::max(m_iDepth - 1, 0);
-            SkipPast(">");
-        } else if (StartsWith("<?xml", true)) {
-            return Declaration();
-        } else if (StartsWith("<!--", false)) {
-            SkipPast("-->");
-        } else if (StartsWith("<![CDATA[", false)) {
-            SkipPast("]]>");
-        } else if (IsNameStart(At(m_i + 1))) {
-            return StartTag();
-        } else {
-            SkipPast(">");  // "<!..." and anything else the parser does not know
+    static bool IsWhite(char c) {
+        return std::isspace(static_cast<unsigned char>(c)) || c == '\n' || c == '\r';
+    }
+    static bool IsNameStart(char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 127 || std::isalpha(u) || c == '_';
+    }
+    static bool IsNameChar(char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 127 || std::isalnum(u) || c == '_' || c == '-' || c == '.' || c == ':';
+    }
+
+    // nullptr at the end of the text, as the parser's own skip.
+    static const char* SkipWhite(const char* p) {
+        if (p == nullptr || *p == 0)
+            return nullptr;
+        while (*p != 0 && IsWhite(*p))
+            p++;
+        return p;
+    }
+
+    static bool StartsWith(const char* p, const char* sTag, bool bIgnoreCase) {
+        for (; *sTag != 0; p++, sTag++) {
+            if (*p == 0)
+                return false;
+            const bool bSame = bIgnoreCase ? std::tolower(*p) == std::tolower(*sTag) : *p == *sTag;
+            if (!bSame)
+                return false;
         }
         return true;
     }
 
-    bool Declaration() {
-        m_i += 5;
-        for (;;) {
-            if (m_i >= m_n)
-                return false;
-            if (At(m_i) == '>') {
-                m_i++;
-                return true;
+    // Past sEnd, or at the end of the text.
+    static const char* SkipPast(const char* p, const char* sEnd) {
+        while (*p != 0 && !StartsWith(p, sEnd, false))
+            p++;
+        return *p != 0 ? p + std::strlen(sEnd) : p;
+    }
+
+    static const char* Name(const char* p) {
+        if (p == nullptr || !IsNameStart(*p))
+            return nullptr;
+        while (IsNameChar(*p))
+            p++;
+        return p;
+    }
+
+    // One reference at '&'. "&#x...;" and "&#...;" end at the first ';' after
+    // them; they fail unless the octets before it are hexadecimal (decimal)
+    // digits back to an 'x' ('#').
+    static const char* Reference(const char* p) {
+        if (p[1] != '#' || p[2] == 0)
+            return p + 1;  // a named reference or a bare '&' holds no markup
+        const bool bHex = p[2] == 'x';
+        if (bHex && p[3] == 0)
+            return nullptr;
+        const char* pEnd = std::strchr(p + (bHex ? 3 : 2), ';');
+        if (pEnd == nullptr)
+            return nullptr;
+        for (const char* q = pEnd - 1; *q != (bHex ? 'x' : '#'); q--) {
+            const bool bDigit = *q >= '0' && *q <= '9';
+            const bool bHexLetter = (*q >= 'a' && *q <= 'f') || (*q >= 'A' && *q <= 'F');
+            if (!bDigit && !(bHex && bHexLetter))
+                return nullptr;
+        }
+        return pEnd + 1;
+    }
+
+    // Text up to cEnd, through references: past cEnd, or nullptr when the
+    // text ends there or before.
+    static const char* Text(const char* p, char cEnd) {
+        while (p != nullptr && *p != 0 && *p != cEnd)
+            p = *p == '&' ? Reference(p) : p + 1;
+        if (p != nullptr && *p != 0)
+            p++;
+        return p != nullptr && *p != 0 ? p : nullptr;
+    }
+
+    // Text between elements: at the '<' after it.
+    static const char* TextNode(const char* p) {
+        p = Text(p, '<');
+        return p != nullptr ? p - 1 : nullptr;
+    }
+
+    // "<![CDATA[...]]>"; the text must go on after it.
+    static const char* CData(const char* p) {
+        p = SkipPast(p + 9, "]]>");
+        return *p != 0 ? p : nullptr;
+    }
+
+    // name = 'value', "value" or a bare value up to a blank, '/' or '>'.
+    static const char* Attribute(const char* p) {
+        p = SkipWhite(p);
+        if (p == nullptr)
+            return nullptr;
+        p = SkipWhite(Name(p));
+        if (p == nullptr || *p != '=')
+            return nullptr;
+        p = SkipWhite(p + 1);
+        if (p == nullptr)
+            return nullptr;
+        if (*p == '\'' || *p == '"')
+            return Text(p + 1, *p);
+        for (; *p != 0 && !IsWhite(*p) && *p != '/' && *p != '>'; p++) {
+            if (*p == '\'' || *p == '"')
+                return nullptr;
+        }
+        return p;
+    }
+
+    // "<name attributes>" or "<name attributes/>" (bEmpty).
+    static const char* StartTag(const char* p, bool& bEmpty) {
+        p = Name(SkipWhite(p + 1));
+        while (p != nullptr && *p != 0) {
+            p = SkipWhite(p);
+            if (p == nullptr)
+                return nullptr;
+            if (*p == '/') {
+                bEmpty = p[1] == '>';
+                return bEmpty ? p + 2 : nullptr;
             }
-            SkipBlanks();
-            if (AtDeclarationAttribute()) {
-                if (!Attribute())
-                    return false;
+            if (*p == '>')
+                return p + 1;
+            p = Attribute(p);
+        }
+        return nullptr;
+    }
+
+    // "</name>": the parser also wants the name of its element, which only
+    // stops it sooner.
+    static const char* EndTag(const char* p) {
+        p += 2;
+        while (IsNameChar(*p))
+            p++;
+        p = SkipWhite(p);
+        return p != nullptr && *p == '>' ? p + 1 : nullptr;
+    }
+
+    // "<?xml" and its version, encoding and standalone attributes up to '>'.
+    static const char* Declaration(const char* p) {
+        p += 5;
+        while (p != nullptr && *p != 0) {
+            if (*p == '>')
+                return p + 1;
+            p = SkipWhite(p);
+            if (p == nullptr)
+                return nullptr;
+            if (StartsWith(p, "version", true) || StartsWith(p, "encoding", true) ||
+                StartsWith(p, "standalone", true)) {
+                p = Attribute(p);
             } else {
-                while (m_i < m_n && At(m_i) != '>' && !IsBlank(m_sText[m_i]))
-                    m_i++;
+                while (*p != 0 && *p != '>' && !IsWhite(*p))
+                    p++;
             }
         }
+        return nullptr;
     }
-
-    bool AtDeclarationAttribute() const {
-        return StartsWith("version", true) || StartsWith("encoding", true) ||
-               StartsWith("standalone", true);
-    }
-
-    // "<name attributes>" or "<name attributes/>".
-    bool StartTag() {
-        m_iDeepest = std::max(m_iDeepest, ++m_iDepth);
-        m_i++;
-        SkipName();
-        for (;;) {
-            SkipBlanks();
-            if (m_i >= m_n)
-                return false;
-            if (At(m_i) == '/') {
-                if (At(m_i + 1) != '>')
-                    return false;
-                m_iDepth--;
-                m_i += 2;
-                return true;
-            }
-            if (At(m_i) == '>') {
-                m_i++;
-                return true;
-            }
-            if (!Attribute())
-                return false;
-        }
-    }
-
-    // name, '=', quoted or bare value.
-    bool Attribute() {
-        if (!IsNameStart(At(m_i)))
-            return false;
-        SkipName();
-        SkipBlanks();
-        if (At(m_i) != '=')
-            return false;
-        m_i++;
-        SkipBlanks();
-        const unsigned q = At(m_i);
-        if (q == '\'' || q == '"')
-            return QuotedValue(static_cast<char>(q));
-        return BareValue();
-    }
-
-    bool QuotedValue(char cQuote) {
-        const size_t close = m_sText.find(cQuote, m_i + 1);
-        if (close == std::string::npos)
-            return false;
-        m_i = close + 1;
-        return m_i < m_n;
-    }
-
-    // Up to a blank, '/' or '>'; a quote inside fails.
-    bool BareValue() {
-        while (m_i < m_n && !IsBlank(m_sText[m_i]) && At(m_i) != '/' && At(m_i) != '>') {
-            if (At(m_i) == '\'' || At(m_i) == '"')
-                return false;
-            m_i++;
-        }
-        return m_i < m_n;
-    }
-
-    unsigned At(size_t k) const { return k < m_n ? static_cast<unsigned char>(m_sText[k]) : 0u; }
-
-    bool StartsWith(const char* sWhat, bool bIgnoreCase) const {
-        for (size_t k = 0; sWhat[k] != 0; k++) {
-            unsigned c = At(m_i + k);
-            if (bIgnoreCase && c >= 'A' && c <= 'Z')
-                c += 'a' - 'A';
-            if (c != static_cast<unsigned char>(sWhat[k]))
-                return false;
-        }
-        return true;
-    }
-
-    void SkipPast(const char* sEnd) {
-        const size_t found = m_sText.find(sEnd, m_i);
-        m_i = found == std::string::npos ? m_n : found + std::strlen(sEnd);
-    }
-
-    void SkipBlanks() {
-        while (m_i < m_n && IsBlank(m_sText[m_i]))
-            m_i++;
-    }
-
-    void SkipName() {
-        while (m_i < m_n && IsNameChar(At(m_i)))
-            m_i++;
-    }
-
-    static bool IsNameStart(unsigned c) {
-        return c >= 127 || std::isalpha(static_cast<int>(c)) || c == '_';
-    }
-
-    static bool IsNameChar(unsigned c) {
-        return c >= 127 || std::isalnum(static_cast<int>(c)) || c == '_' || c == '-' || c == '.' ||
-               c == ':';
-    }
-
-    const std::string& m_sText;
-    const size_t m_n;
-    size_t m_i = 0;
-    int m_iDepth = 0;
-    int m_iDeepest = 0;
 };
 
 }  // namespace
 
 int XmlNestingDepth(const std::string& sText) {
-    return CXmlDepthScan(sText).Run();
+    return CTinyXmlWalk::Deepest(sText.c_str());
 }
 
 bool CMonitorList::SaveMonitorList(const std::string& sPath) const {
@@ -492,15 +528,19 @@ bool CMonitorList::LoadMonitorList(const std::string& sPath, bool bQuiet) {
 }
 
 bool CMonitorList::LoadMonitorListText(const std::string& sText, bool bQuiet) {
-    if (sText.size() > kPointsListMaxBytes || XmlNestingDepth(sText) > kPointsListMaxDepth) {
+    if (sText.size() > kPointsListMaxBytes) {
         ShowUnreadable(bQuiet);
         return false;
     }
     // Single-octet mode whatever the file declares: SADR octets come back as
-    // written, and the nesting check above walks the text the same way.
+    // written, and the nesting check walks the very text the parser gets.
     std::string sNormal = NormalizeLineEnds(sText);
     if (sNormal.rfind("\xEF\xBB\xBF", 0) == 0) {
         sNormal.erase(0, 3);
+    }
+    if (XmlNestingDepth(sNormal) > kPointsListMaxDepth) {
+        ShowUnreadable(bQuiet);
+        return false;
     }
     TiXmlDocument doc;
     doc.Parse(sNormal.c_str(), nullptr, TIXML_ENCODING_LEGACY);

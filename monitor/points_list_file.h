@@ -13,6 +13,6 @@ constexpr size_t kPointsListMaxBytes = 16 * 1024 * 1024;
 // Elements nested deeper than this are not parsed: the parser recurses per level.
 constexpr int kPointsListMaxDepth = 256;
 
-// The deepest element nesting of an XML text, counted from its tags; it never
-// counts less than a parser of the text would reach.
+// The deepest element nesting TinyXML 2.6.2 reaches when it parses the text in
+// single-octet mode (up to the first NUL), found without recursion; never less.
 int XmlNestingDepth(const std::string& sText);

@@ -66,17 +66,18 @@ if [ -f fuzz/CMakeLists.txt ]; then
         name=$(basename "$target")
         corpus=$root/build-fuzz/corpus/$name
         mkdir -p "$corpus"
-        local seeds=() dict=()
+        local seeds=() dict=() options=()
         [ -d "fuzz/seeds/$name" ] && seeds=("$root/fuzz/seeds/$name")
         [ -n "$(bash fuzz/dict_for.sh "$name" "$root/build-fuzz/$name.dict")" ] &&
             dict=(-dict="$root/build-fuzz/$name.dict")
+        mapfile -t options < <(bash fuzz/options_for.sh "$name")
         work=build-fuzz/work/$name
         rm -rf "$work" && mkdir -p "$work"
         rm -f "build-fuzz/$name.rc"
         # Tested by the if: under set -e a failing run would end this job
         # before its status is written.
         if (cd "$work" && "$root/$target" -max_total_time="${FUZZ_SECONDS:-15}" "${dict[@]}" \
-            "$corpus" "${seeds[@]}") >"build-fuzz/$name.log" 2>&1; then
+            "${options[@]}" "$corpus" "${seeds[@]}") >"build-fuzz/$name.log" 2>&1; then
             echo 0
         else
             echo $?

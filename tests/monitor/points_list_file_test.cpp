@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <tinyxml.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -224,6 +225,14 @@ TEST(PointsListFile, FailedLoadsLeaveTheTable) {
     for (int i = 0; i < 100000; i++)
         sDeep += "<a>";
     WriteFile("deep.xml", sDeep);
+    // TinyXML reads "&#x' q=\" x;" as one reference: the nesting is past the
+    // quote that seems to stay open.
+    for (int iLevels : {300, 1000000}) {
+        std::string sText = "<object_list b='&#x' q=\" x;'>";
+        for (int i = 0; i < iLevels; i++)
+            sText += "<point>";
+        WriteFile("hidden" + std::to_string(iLevels) + ".xml", sText);
+    }
     const std::string kUnopened =
         "Error could not load the monitoring list\nError #2: Failed to open file\nRow #0, Col: 0";
     struct Case {
@@ -237,6 +246,8 @@ TEST(PointsListFile, FailedLoadsLeaveTheTable) {
         {"folder.xml", "", kUnopened},
         {"huge.xml", "", kUnopened},
         {"deep.xml", "", kUnopened},
+        {"hidden300.xml", "", kUnopened},
+        {"hidden1000000.xml", "", kUnopened},
         {"empty.xml", " \n",
          "Error could not load the monitoring list\nError #12: Error document empty.\nRow #0, Col: "
          "0"},
@@ -274,10 +285,24 @@ TEST(PointsListFile, FailedLoadsLeaveTheTable) {
     EXPECT_FALSE(CMonitorList().LoadMonitorList("", false));
 }
 
-// The nesting count never falls below what the parser reaches.
+// The depth of the document TinyXML builds from the text.
+int ParsedDepth(const std::string& sText) {
+    TiXmlDocument doc;
+    doc.Parse(sText.c_str(), nullptr, TIXML_ENCODING_LEGACY);
+    std::function<int(const TiXmlNode&)> depth = [&](const TiXmlNode& node) {
+        int iDeepest = 0;
+        for (const TiXmlNode* child = node.FirstChild(); child; child = child->NextSibling())
+            iDeepest = std::max(iDeepest, depth(*child));
+        return node.ToElement() ? iDeepest + 1 : iDeepest;
+    };
+    return depth(doc);
+}
+
+// The nesting count follows the parser through every kind of markup, and
+// through references that run over quotes and tags up to the next ';'.
 TEST(PointsListFile, NestingDepthFollowsTheParser) {
     struct Case {
-        const char* sText;
+        std::string sText;
         int iDepth;
     };
     const Case cases[] = {
@@ -286,12 +311,22 @@ TEST(PointsListFile, NestingDepthFollowsTheParser) {
         {"<a><![CDATA[<b><c>]]></a>", 1},
         {"<a><!DOCTYPE x <b>><b></b></a>", 2},
         {"<?xml version='1.0 >' ?><a><b></b></a>", 2},
+        {"<?XML VERSION='&#x' q=\"x;'><a><b>", 2},
         {"<a></a><b><c></c></b>", 2},
         {"<a b=c'><d><e><f>", 1},  // a stray quote ends the parse
         {"<a>\xF0</a><a><a>", 2},  // one octet per character, whatever the encoding
+        {"<a b='&#x' q=\" x;'><a b='&#x' q=\" x;'><a>", 3},
+        {"<a b='&#' c='#12;'><a b='&#' c='#12;'><a>", 3},
+        {"<a>&#x</a>x;<a>&#x</a>xa0;<a>&#38;&lt;</a>", 3},
+        {"<a b='&#x' q=\" g;'><a><a>", 1},  // no hexadecimal digits before ';'
+        {"<a>&#x<a><a>", 1},                // no ';' at all
+        {"<a b='&#x41;' c=\"&#65;&quot;\"><a x='&apos;'>&amp;<a/></a></a>", 3},
+        {std::string("<a><b>\0<c><d>", 13), 2},  // the parser stops at a NUL
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(XmlNestingDepth(c.sText), c.iDepth) << c.sText;
+        EXPECT_EQ(ParsedDepth(c.sText), c.iDepth) << c.sText;
+    }
 }
 
 // The old file stays whole when the new one cannot be written.

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -243,6 +244,25 @@ TEST_F(MonitorDlgTest, LoadAndSaveThroughThePicker) {
                                                       "Points list has been loaded"}));
     ASSERT_EQ(List().GetItemCount(), 1);
     EXPECT_EQ(List().GetItemText(0, 1), "1");
+    // Nested too deep behind a reference that swallows a quote: the same boxes
+    // as a file that cannot be opened, and the table stays.
+    boxes.vBoxes.clear();
+    sPicked = "missing.xml";
+    Click(CMonitorListDlg::kLoadID);
+    const std::vector<std::string> unreadable = boxes.vBoxes;
+    ASSERT_EQ(unreadable.size(), 2u);
+    for (int iLevels : {300, 1000000}) {
+        std::string sText = "<object_list b='&#x' q=\" x;'>";
+        for (int i = 0; i < iLevels; i++)
+            sText += "<point>";
+        sPicked = "hidden.xml";
+        std::ofstream(sPicked) << sText;
+        boxes.vBoxes.clear();
+        Click(CMonitorListDlg::kLoadID);
+        EXPECT_EQ(boxes.vBoxes, unreadable) << iLevels;
+        EXPECT_EQ(List().GetItemCount(), 1);
+    }
+    std::filesystem::remove("hidden.xml");
 }
 
 // The settings page, run by the table's Settings button and driven by the

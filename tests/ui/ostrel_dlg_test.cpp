@@ -588,14 +588,23 @@ TEST_F(MainWindowTest, AutomaticUpdateCheckIsSilentOnFailureAndAsksOnce) {
 }
 
 // points_list.xml loads quietly at start: its points are in the table; a file
-// that cannot be read shows nothing and leaves the table new.
+// that cannot be read shows nothing and leaves the table new, nested as deep as
+// it is behind a reference that swallows a quote.
 TEST_F(MainWindowTest, PointsListLoadsQuietlyAtStart) {
+    auto hidden = [](int iLevels) {
+        std::string sText = "<object_list b='&#x' q=\" x;'>";
+        for (int i = 0; i < iLevels; i++)
+            sText += "<point>";
+        return sText;
+    };
     const struct {
         std::string sText;
         size_t iRows;
     } cases[] = {
         {ReadFile(OSTREL_SOURCE_DIR "/tests/monitor/golden/ip.xml"), 3},
         {"<object_list><properties></propertie></object_list>", 0},
+        {hidden(300), 0},
+        {hidden(1000000), 0},
     };
     for (const auto& c : cases) {
         std::ofstream("points_list.xml") << c.sText;
