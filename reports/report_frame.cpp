@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/logging.h"
 #include "core/strings.h"
 #include "platform/shell_open.h"
 #include "reports/report_file.h"
@@ -22,8 +23,9 @@ constexpr int kStringCreatedWith = 905;
 constexpr int kStringLastUpdated = 209;
 constexpr int kStringReportLink = 904;
 constexpr int kStringRemoveFailed = 945;
+constexpr int kStringIndexNotOpened = 946;
 
-std::string FormatText(const char* format, const char* a, const char* b) {
+std::string FormatText(const char* format, const char* a, const char* b = "") {
     int iLength = snprintf(nullptr, 0, format, a, b);
     std::string out(iLength > 0 ? iLength : 0, '\0');
     snprintf(out.data(), out.size() + 1, format, a, b);
@@ -156,6 +158,13 @@ bool CreateReports(const CBACnetDeviceList* pList, std::string* pFileError) {
     if (sDirectory.empty()) {
         return false;
     }
-    ShellOpen(sDirectory + "/" + folder + "index.htm");
+    // No browser started (none installed, or the desktop refuses one): the
+    // user still learns where the written report is.
+    const std::string sIndex = sDirectory + "/" + folder + "index.htm";
+    if (!ShellOpen(sIndex)) {
+        MessageAndLog(
+            MB_OK, "%s",
+            FormatText(LoadResString(kStringIndexNotOpened).c_str(), sIndex.c_str()).c_str());
+    }
     return true;
 }
