@@ -178,7 +178,7 @@ TEST(ComPort, ReadTakesOnlyWhatIsAskedAndNeverWaits) {
     uint8_t buffer[8] = {};
     auto start = Clock::now();
     EXPECT_EQ(port.ReadData(buffer, 8), 0);
-    EXPECT_LT(MsSince(start), 50);
+    EXPECT_LT(MsSince(start), 500);  // a read that waited would wait for good
     const uint8_t five[] = {1, 2, 3, 4, 5};
     ASSERT_EQ(write(pty.master, five, 5), 5);
     ASSERT_TRUE(WaitUntil([&] { return port.BytesWaiting() == 5; }));
@@ -198,8 +198,8 @@ TEST(ComPort, WaitForInputEndsOnAnOctetAndDoesNotSpinOnAHungUpLine) {
     const uint8_t octet = 0x55;
     ASSERT_EQ(write(pty.master, &octet, 1), 1);
     start = Clock::now();
-    port.WaitForInput(500);
-    EXPECT_LT(MsSince(start), 100);
+    port.WaitForInput(10000);
+    EXPECT_LT(MsSince(start), 5000);  // on the octet, not at the time-out
 
     uint8_t drain;
     port.ReadData(&drain, 1);

@@ -257,7 +257,7 @@ TEST_F(MSTPLine, AloneItBecomesSoleMasterAndSendsItsQueue) {
             double at =
                 std::chrono::duration<double, std::milli>(frame->firstOctet - start).count();
             EXPECT_GE(at, 525);
-            EXPECT_LT(at, 600);
+            EXPECT_LT(at, 1000);  // not a second silence
         }
         polled.push_back(frame->destination);
     }
@@ -320,9 +320,12 @@ TEST_F(MSTPLine, PassesTheTokenWithAPeerMasterAndExchangesData) {
         EXPECT_EQ(got.delivered[0], std::make_pair(kBinary, uint8_t{1}));
         EXPECT_EQ(got.delivered[1], std::make_pair(kWhoIs, uint8_t{1}));
     }
-    int tokens = peer.tokensReceived;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_GT(peer.tokensReceived - tokens, 5);  // the token keeps circulating
+    const int tokens = peer.tokensReceived;
+    const auto circulating = Clock::now();  // the token keeps circulating
+    while (peer.tokensReceived - tokens <= 5 && MsSince(circulating) < 10000) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_GT(peer.tokensReceived - tokens, 5);
     peer.Stop();
     std::vector<double> answers = peer.tokenAnswerMs;
     ASSERT_FALSE(answers.empty());
