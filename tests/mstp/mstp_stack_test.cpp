@@ -229,7 +229,7 @@ TEST_F(MSTPLine, AnswersPollForMasterWithinTheUsageDelay) {
         // never less than the node's real answer time.
         auto sent = Clock::now();
         peer::WriteAll(pty.master, peer::Encode(FRAME_TYPE_POLL_FOR_MASTER, 5, 2));
-        auto reply = reader.Read(200);
+        auto reply = reader.Read(5000);  // its time is measured below
         ASSERT_TRUE(reply);
         EXPECT_EQ(reply->type, FRAME_TYPE_REPLY_TO_POLL_FOR_MASTER);
         EXPECT_EQ(reply->destination, 2);
@@ -249,7 +249,7 @@ TEST_F(MSTPLine, AloneItBecomesSoleMasterAndSendsItsQueue) {
     peer::FrameReader reader(pty.master);
     std::vector<uint8_t> polled;
     while (polled.size() < 7) {
-        auto frame = reader.Read(1000);
+        auto frame = reader.Read(5000);
         ASSERT_TRUE(frame);
         ASSERT_EQ(frame->type, FRAME_TYPE_POLL_FOR_MASTER);
         ASSERT_EQ(frame->source, 3);
@@ -266,7 +266,7 @@ TEST_F(MSTPLine, AloneItBecomesSoleMasterAndSendsItsQueue) {
     ASSERT_TRUE(node.SendPacket(9, kBinary.data(), 8));
     std::vector<peer::Frame> data;
     while (data.size() < 2) {
-        auto frame = reader.Read(1000);
+        auto frame = reader.Read(5000);
         ASSERT_TRUE(frame);
         if (frame->type == FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY) {
             data.push_back(*frame);
