@@ -7,6 +7,7 @@
 #include <wx/stopwatch.h>
 #include <wx/utils.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -40,7 +41,7 @@ inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 20000) 
 inline void SaveScreenshot(const std::string& name) {
     Pump(200);
     const std::string folder = std::string(OSTREL_BINARY_DIR) + "/screenshots";
-    wxMkdir(folder);
+    std::filesystem::create_directories(folder);
     const std::string file = folder + "/" + name + ".png";
     std::string error;
     if (!SaveScreenPng(file, {}, error)) {
