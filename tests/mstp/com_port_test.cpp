@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -223,16 +224,23 @@ TEST(ComPort, AWriteTheDriverCannotTakeIsReportedAsNotWritten) {
     // Nobody reads the far end: fill the terminal's buffers.
     fcntl(pty.slave, F_SETFL, fcntl(pty.slave, F_GETFL) | O_NONBLOCK);
     Octets block(4096, 0xA5);
-    // The terminal moves octets between its buffers a little later: fill until
-    // a pause frees no more room.
-    bool wrote = true;
-    while (wrote) {
-        wrote = false;
+    // The terminal moves octets into the reading side's buffer a little later
+    // (later still on a busy machine): fill until that buffer is full (4095
+    // octets), when nothing can move and free room any more.
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    int iQueued = 0;
+    while (true) {
         while (write(pty.slave, block.data(), block.size()) > 0) {
-            wrote = true;
         }
-        usleep(100000);
+        if (ioctl(pty.master, FIONREAD, &iQueued) != 0 || iQueued >= 4095 ||
+            Clock::now() > deadline) {
+            break;
+        }
+        usleep(10000);
     }
+    while (write(pty.slave, block.data(), block.size()) > 0) {
+    }
+    ASSERT_GE(iQueued, 4095);
     auto start = Clock::now();
     EXPECT_FALSE(port.WriteByte(0x01));
     EXPECT_GE(MsSince(start), 900);

@@ -329,8 +329,10 @@ TEST_F(MSTPLine, PassesTheTokenWithAPeerMasterAndExchangesData) {
     peer.Stop();
     std::vector<double> answers = peer.tokenAnswerMs;
     ASSERT_FALSE(answers.empty());
+    // Within the time the peer waits for the token's use, on the peer's clock;
+    // the 15 ms usage delay of an idle machine is a figure of bench_mstp.
     std::sort(answers.begin(), answers.end());
-    EXPECT_LE(answers[answers.size() / 2], 15);
+    EXPECT_LT(answers[answers.size() / 2], peer.Tusage_timeout);
 }
 
 // A peer master answers with an extended frame of the largest APDU our requests
