@@ -6,7 +6,7 @@
 # to run as root, so links and reports would open nothing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh program
 bash scripts/build.sh --target ostrel build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 mkdir -p run/reports
 cp -n res/reports/* run/reports/ 2>/dev/null || true

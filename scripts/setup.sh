@@ -32,7 +32,8 @@ if ((${#missing[@]})); then
 fi
 
 # npm packages of the test tools (the BACnet/IP device simulator, the driver of
-# the browser that the report tests use).
+# the browser that the report tests use); "setup.sh program" (run.sh) skips them.
+[ "${1:-}" = program ] && exit 0
 for dir in tests/sim tests/browser; do
     if [ -f "$dir/package.json" ] && [ ! -d "$dir/node_modules" -o "$dir/package.json" -nt "$dir/node_modules" ]; then
         (cd "$dir" && npm install --no-audit --no-fund --loglevel=error && touch node_modules)
