@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/logging.h"
 #include "core/strings.h"
 #include "core/text_format.h"
 #include "platform/shell_open.h"
@@ -23,6 +24,7 @@ constexpr int kStringCreatedWith = 905;
 constexpr int kStringLastUpdated = 209;
 constexpr int kStringReportLink = 904;
 constexpr int kStringRemoveFailed = 945;
+constexpr int kStringIndexNotOpened = 946;
 
 std::string CurrentDirectory() {
     std::unique_ptr<char, decltype(&free)> cwd(getcwd(nullptr, 0), &free);
@@ -150,6 +152,13 @@ bool CreateReports(const CBACnetDeviceList* pList, std::string* pFileError) {
     if (sDirectory.empty()) {
         return false;
     }
-    ShellOpen(sDirectory + "/" + folder + "index.htm");
+    // No browser started (none installed, or the desktop refuses one): the
+    // user still learns where the written report is.
+    const std::string sIndex = sDirectory + "/" + folder + "index.htm";
+    if (!ShellOpen(sIndex)) {
+        MessageAndLog(
+            MB_OK, "%s",
+            FormatString(LoadResString(kStringIndexNotOpened).c_str(), sIndex.c_str()).c_str());
+    }
     return true;
 }

@@ -628,6 +628,7 @@ constexpr StringTableEntry kStringTable[] = {
     {921, "Hierarchy"},
     {923, "Nothing Selected"},
     {945, "Can not remove %s from the reports folder.\n%s"},
+    {946, "The report is written, but no web browser could be started to show it.\nOpen this page in a web browser:\n%s"},
     {1124, "No-Data - We have not received an update for this property yet "},
     {61712, "Please enter an integer."},
     {61714, "Please enter an integer between %1 and %2."},

@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format
           libwxgtk3.2-dev libpcap-dev libcurl4-openssl-dev libtinyxml-dev
           libgtest-dev libgmock-dev googletest libbenchmark-dev
-          xvfb xauth openbox stress-ng tshark iproute2 procps xdg-utils libxml2-utils)
+          xvfb xauth openbox stress-ng tshark iproute2 procps xdg-utils libxml2-utils
+          libcap2-bin libx11-dev libpng-dev)
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 
 # One query for all packages: "ii" is installed and configured.
@@ -31,7 +32,8 @@ if ((${#missing[@]})); then
 fi
 
 # npm packages of the test tools (the BACnet/IP device simulator, the driver of
-# the browser that the report tests use).
+# the browser that the report tests use); "setup.sh program" (run.sh) skips them.
+[ "${1:-}" = program ] && exit 0
 for dir in tests/sim tests/browser; do
     if [ -f "$dir/package.json" ] && [ ! -d "$dir/node_modules" -o "$dir/package.json" -nt "$dir/node_modules" ]; then
         (cd "$dir" && npm install --no-audit --no-fund --loglevel=error && touch node_modules)

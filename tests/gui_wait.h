@@ -19,7 +19,7 @@ inline void Pump(int ms) {
 }
 
 // Pumps until the condition holds, at most ms; true when it held.
-inline bool PumpUntil(const std::function<bool()>& done, int ms = 3000) {
+inline bool PumpUntil(const std::function<bool()>& done, int ms = 20000) {
     wxStopWatch watch;
     while (!done()) {
         if (watch.Time() > ms) {

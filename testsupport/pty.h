@@ -45,7 +45,7 @@ inline double ProcessCpuSeconds() {
 // Waits until condition() holds, at most timeoutMs; a pseudo-terminal hands
 // octets to the far side a little later, later still on a busy machine.
 template <typename Condition>
-bool WaitUntil(Condition condition, int timeoutMs = 2000) {
+bool WaitUntil(Condition condition, int timeoutMs = 20000) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!condition()) {
         if (std::chrono::steady_clock::now() >= deadline) {

@@ -101,7 +101,7 @@ TEST_F(AboutDlgTest, SendWaitsWithTheBoxAnswering) {
         sim.Text("Nice tool");
         sim.Char(WXK_RETURN);
         sim.Text("Thanks");
-        Pump(100);
+        PumpUntil([&] { return pComments->GetValue().EndsWith("Thanks"); });
         csComment = pComments->GetValue();
         wxTimer during;  // fires while the request waits for the server
         during.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {

@@ -42,7 +42,7 @@ inline void Pump(int ms) {
 }
 
 // Pumps until done() or the time-out; true when done.
-inline bool PumpUntil(const std::function<bool()>& done, int iTimeoutMs = 5000) {
+inline bool PumpUntil(const std::function<bool()>& done, int iTimeoutMs = 20000) {
     wxStopWatch watch;
     while (!done()) {
         if (watch.Time() > iTimeoutMs) {
@@ -68,7 +68,7 @@ inline int ShowModalWith(wxDialog& dialog, std::function<void()> script) {
         Pump(150);  // let the window manager-less display settle the layout
         script();
         // A script that failed to close the dialog must not hang the test.
-        if (!PumpUntil([&] { return !dialog.IsModal(); }, 3000)) {
+        if (!PumpUntil([&] { return !dialog.IsModal(); })) {
             ADD_FAILURE() << "the dialog stayed open";
             dialog.EndModal(-2);
         }

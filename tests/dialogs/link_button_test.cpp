@@ -209,6 +209,14 @@ TEST_F(LinkButtonTest, DrawsEachStateInItsColour) {
     const int iWidth = m_pLink->GetClientSize().x;
     const int iCaption = iWidth * 3 / 4;
 
+    // The pointer may rest where the link showed up (an earlier test left it
+    // there), and the link hears of it late on a loaded machine: let the hover
+    // come and go before the first drawing.
+    wxUIActionSimulator sim;
+    sim.MouseMove(m_pLink->GetScreenRect().GetPosition() + wxPoint(6, 6));
+    ASSERT_TRUE(PumpUntil([&] { return m_pLink->IsHovering(); }));
+    sim.MouseMove(m_pOther->GetScreenRect().GetPosition() + wxPoint(5, 5));
+    ASSERT_TRUE(PumpUntil([&] { return !m_pLink->IsHovering(); }));
     m_pOther->SetFocus();
     ASSERT_TRUE(PumpUntil([&] { return m_pOther->HasFocus(); }));
     Ink fresh = InkOf(Drawn());
@@ -220,7 +228,6 @@ TEST_F(LinkButtonTest, DrawsEachStateInItsColour) {
     m_pLink->Click();
     EXPECT_TRUE(Near(InkOf(Drawn()).strongest, look.visited));
 
-    wxUIActionSimulator sim;
     sim.MouseMove(m_pLink->GetScreenRect().GetPosition() + wxPoint(6, 6));
     ASSERT_TRUE(PumpUntil([&] { return m_pLink->IsHovering(); }));
     Ink hovered = InkOf(Drawn());

@@ -45,7 +45,7 @@ protected:
         pValue->SelectAll();
         wxUIActionSimulator sim;
         sim.Text(pszText);
-        Pump(100);
+        EXPECT_TRUE(PumpUntil([&] { return pValue->GetValue() == pszText; }));
     }
 
     wxFrame* m_pFrame = nullptr;
@@ -87,19 +87,21 @@ TEST_F(WriteDlgTest, RefusesTextThatIsNotANumber) {
     int iResult = ShowModalWith(dialog, [&] {
         TypeValue(dialog, "abc");
         ClickOn(dialog.FindWindow(wxID_OK));
-        Pump(100);
+        EXPECT_TRUE(PumpUntil([&] { return !m_Boxes.empty(); }));
+        bValueFocused = PumpUntil(
+            [&] { return wxWindow::FindFocus() == dialog.FindWindow(CWriteDlg::IDC_VALUE); });
         bOpenAfterRefusal = dialog.IsShown();
-        bValueFocused = wxWindow::FindFocus() == dialog.FindWindow(CWriteDlg::IDC_VALUE);
 
         TypeValue(dialog, "42.25");
         auto* pPriority = Child<wxComboBox>(&dialog, CWriteDlg::IDC_PRIORITY);
         ClickOn(dialog.FindWindow(CWriteDlg::IDC_DESCRIPTION));
         pPriority->SetFocus();
-        Pump(50);
+        ASSERT_TRUE(PumpUntil([&] { return pPriority->HasFocus(); }));
         wxUIActionSimulator sim;
         for (int i = 0; i < 3; ++i) {  // from 8 up to 5
+            const wxString csBefore = pPriority->GetValue();
             sim.Char(WXK_UP);
-            Pump(50);
+            EXPECT_TRUE(PumpUntil([&] { return pPriority->GetValue() != csBefore; }));
         }
         ClickOn(dialog.FindWindow(wxID_OK));
     });
@@ -122,7 +124,7 @@ TEST_F(WriteDlgTest, EnterWritesEscapeCloses) {
             ClickOn(dialog.FindWindow(CWriteDlg::IDC_VALUE));
             wxUIActionSimulator sim;
             sim.Char(c.iKey);
-            Pump(100);
+            PumpUntil([&] { return !dialog.IsModal(); });
             if (dialog.IsModal()) {
                 dialog.EndModal(-1);
             }

@@ -138,9 +138,9 @@ TEST_F(RefreshTest, AnswerProcessedBeforeItsWaitEndsIt) {
             engine.Queue(reply, kDeviceIP);
             engine.ReceivePoll();  // what a receive-poll tick in the pause does
         };
-        auto start = std::chrono::steady_clock::now();
+        const int64_t iStartNs = engine.ReadClockNs();
         EXPECT_TRUE(engine.SendReadProperty(pDevice, nullptr, 85, false));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+        EXPECT_LT(engine.ReadClockNs() - iStartNs, int64_t{1000} * 1000000);  // engine's time
         EXPECT_FALSE(g_Options.bWaitingForResponse);
     }
     SetMessageBoxSink(nullptr);

@@ -213,34 +213,21 @@ TEST_F(SimTest, SilentDeviceCostsOneTimeOutAndNoRetry) {
                  {"instance": 4, "name": "Fine", "address": "198.51.100.3"}])");
     OpenLinks();
     engine->RefreshData();
-    long long iEnd = std::chrono::duration_cast<std::chrono::milliseconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
     std::vector<std::string> vSent = Requests();
     long iToMute = std::count_if(vSent.begin(), vSent.end(), [](const std::string& s) {
         return s.find("0c02000003") != std::string::npos;
     });
     EXPECT_EQ(iToMute, 1);  // the all-properties read, not repeated; no object list
-    // The time-out, as the simulator's clock saw it: from the request to the
-    // engine's next request, or (when it was the last) to the end of the
-    // refresh less its closing pauses (10 ms and 500 ms). A load-stretched run
-    // stays well below a second time-out.
-    long long iMuteAt = -1;
-    long long iNextAt = -1;
-    for (const SimDatagram& d : SimLog()) {
-        if (!d.bReceived || d.sFrom != "198.51.100.1") {
-            continue;
-        }
-        if (iMuteAt < 0 && d.sHex.find("0c02000003") != std::string::npos) {
-            iMuteAt = d.iTime;
-        } else if (iMuteAt >= 0 && iNextAt < 0) {
-            iNextAt = d.iTime;
-        }
-    }
-    ASSERT_GE(iMuteAt, 0);
-    long long iWaited = iNextAt >= 0 ? iNextAt - iMuteAt : iEnd - iMuteAt - 510;
-    EXPECT_GE(iWaited, 2000 - 5);
-    EXPECT_LT(iWaited, 2000 + 1800);
+    // One wait ran out, measured on the engine's own clock: the time-out counts
+    // part of that span (the poll and the pause), so the span is at least the
+    // time-out, and it ends well before a second one could have run.
+    std::vector<EngineWait> vTimedOut;
+    std::copy_if(simEngine->m_Waits.begin(), simEngine->m_Waits.end(),
+                 std::back_inserter(vTimedOut), [](const EngineWait& w) { return !w.bAnswered; });
+    ASSERT_EQ(vTimedOut.size(), 1u);
+    const int64_t iWaitedMs = (vTimedOut[0].iEndNs - vTimedOut[0].iStartNs) / 1000000;
+    EXPECT_GE(iWaitedMs, 2000);
+    EXPECT_LT(iWaitedMs, 2000 + 1800);
     // The other device is read all the same.
     EXPECT_NE(engine->m_DeviceList.FindDevice(4, 0, NetworkType::kIP), nullptr);
     EXPECT_NE(window->TreeText().find("Device 4 - Fine"), std::string::npos);

@@ -8,9 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -31,7 +33,16 @@ struct SimDatagram {
     long long iTime;   // ms since the epoch
 };
 
-// The engine with its real links; a hook runs after each of its pauses.
+// One wait for an answer, on the clock the engine's time-out counts.
+struct EngineWait {
+    uint8_t cInvokeID;
+    int64_t iStartNs;
+    int64_t iEndNs;
+    bool bAnswered;
+};
+
+// The engine with its real links; a hook runs after each of its pauses, and
+// every wait for an answer is recorded.
 class CSimEngine : public COstrelEngine {
 public:
     void SleepMs(int iMilliseconds) override {
@@ -40,7 +51,14 @@ public:
             AfterSleep(iMilliseconds);
         }
     }
+    bool WaitForResponce(uint8_t cInvokeID) override {
+        const int64_t iStartNs = ReadClockNs();
+        const bool bAnswered = COstrelEngine::WaitForResponce(cInvokeID);
+        m_Waits.push_back({cInvokeID, iStartNs, ReadClockNs(), bAnswered});
+        return bAnswered;
+    }
     std::function<void(int)> AfterSleep;
+    std::vector<EngineWait> m_Waits;
 };
 
 class SimTest : public testing::Test {
@@ -108,7 +126,21 @@ protected:
         }
     }
 
-    void SignalSim(int iSignal) { kill(simPid, iSignal); }
+    // Signals the simulator and waits until it has acted on the signal.
+    void SignalSim(int iSignal) {
+        const std::string sAck = std::string("sim-") + std::to_string(getpid()) + ".json.ack";
+        auto Acks = [&] {
+            std::ifstream in(sAck);
+            return std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(),
+                              '\n');
+        };
+        const auto iBefore = Acks();
+        ASSERT_EQ(kill(simPid, iSignal), 0);
+        for (int i = 0; i < 3000 && Acks() == iBefore; i++) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_GT(Acks(), iBefore) << "the simulator did not act on signal " << iSignal;
+    }
 
     // The engine with its links open on side A, and the tree.
     void OpenLinks() {
@@ -126,6 +158,7 @@ protected:
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         };
+        simEngine = pEngine.get();
         engine = std::move(pEngine);
         window = std::make_unique<CTreeEngineWindow>(*engine);
         engine->OnSelectNetworkDevice();
@@ -188,6 +221,7 @@ protected:
     CNetnsRig rig{"eng"};
     std::unique_ptr<CNetnsScope> inA;
     std::unique_ptr<COstrelEngine> engine;
+    CSimEngine* simEngine = nullptr;  // the engine OpenLinks made
     std::unique_ptr<CTreeEngineWindow> window;
     pid_t simPid = -1;
     int iSimDevices = 0;        // devices configured, each with its own "address"

@@ -87,10 +87,12 @@ TEST(InstanceProbe, AnsweredOnlyByARunningInstanceAndWaitsAtMostTheTimeOut) {
         long long iMinMs;
         long long iMaxMs;
     } cases[] = {
-        {"nobody holds the name", Holder::None, false, 0, 100},
-        {"a running instance answers", Holder::Answering, true, 0, 300},
+        // Without waiting for the time-out, and waiting it once, not twice.
+        {"nobody holds the name", Holder::None, false, 0, kInstanceProbeTimeoutMs},
+        {"a running instance answers", Holder::Answering, true, 0, kInstanceProbeTimeoutMs},
         // Bound but not answering: still starting up, or stopped.
-        {"holder does not answer", Holder::Silent, false, 500, 800},
+        {"holder does not answer", Holder::Silent, false, kInstanceProbeTimeoutMs,
+         2 * kInstanceProbeTimeoutMs},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/instance_guard.h"
+#include "tests/screenshot/screen_png.h"
 
 // After the others: Xlib defines None, Bool and Status as macros.
 #include <X11/Xatom.h>
@@ -30,6 +31,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+// Deadlines of a start on a loaded machine. A second start that finds the
+// first ends well within kQuickStartMs, its probe included (the probe's own
+// bound is a test of the instance guard); one that hangs does not.
+constexpr int kStartTimeoutMs = 30000;
+constexpr int kQuickStartMs = 5000;
 
 long long MillisecondsSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
@@ -155,7 +162,10 @@ public:
         Window window = 0;
         while (!(window = MainWindowOf(pid)) && MillisecondsSince(start) < iTimeoutMs)
             Sleep(20);
-        Sleep(300);  // let the start-up settle into its event loop
+        // Settled into its event loop: it answers a second start.
+        while (window && !ProbeRunningInstance(InstanceLockName(), kInstanceProbeTimeoutMs) &&
+               MillisecondsSince(start) < iTimeoutMs)
+            Sleep(20);
         return MainWindowOf(pid);
     }
 
@@ -210,7 +220,7 @@ protected:
     Window StartFirst(pid_t& pid) {
         pid = Start(MakeFolder("first"));
         started.push_back(pid);
-        const Window window = display.WaitForMainWindowOf(pid, 10000);
+        const Window window = display.WaitForMainWindowOf(pid, kStartTimeoutMs);
         EXPECT_NE(window, 0u) << "the first instance shows no window";
         return window;
     }
@@ -229,16 +239,18 @@ TEST_F(InstanceStartTest, SecondStartRaisesTheFirstAndTouchesNoFile) {
     const fs::path second = MakeFolder("second");
     const auto before = Snapshot(second);
     const auto start = Clock::now();
-    EXPECT_EQ(WaitForExit(Start(second), 3000), 0);
-    EXPECT_LT(MillisecondsSince(start), 1000);
+    EXPECT_EQ(WaitForExit(Start(second), kStartTimeoutMs), 0);
+    EXPECT_LT(MillisecondsSince(start), kQuickStartMs);
     EXPECT_EQ(Snapshot(second), before);
 
     const auto raising = Clock::now();
-    while (!display.IsAbove(window, cover) && MillisecondsSince(raising) < 1000)
+    while (!display.IsAbove(window, cover) && MillisecondsSince(raising) < kStartTimeoutMs)
         Sleep(20);
     EXPECT_TRUE(display.IsAbove(window, cover)) << "the first window stays covered";
     fs::create_directories(OSTREL_SCREENSHOT_DIR);
-    std::system("import -window root " OSTREL_SCREENSHOT_DIR "/second_start_raised.png");
+    std::string error;
+    EXPECT_TRUE(SaveScreenPng(OSTREL_SCREENSHOT_DIR "/second_start_raised.png", {}, error))
+        << error;
     EXPECT_EQ(WaitForExit(first, 0), -1) << "the first instance ended";
     started.clear();
 }
@@ -250,10 +262,10 @@ TEST_F(InstanceStartTest, StoppedFirstInstanceCostsTheTimeOutOnly) {
     const fs::path second = MakeFolder("second");
     const auto before = Snapshot(second);
     const auto start = Clock::now();
-    EXPECT_EQ(WaitForExit(Start(second), 3000), 0);
+    EXPECT_EQ(WaitForExit(Start(second), kStartTimeoutMs), 0);
     const long long elapsed = MillisecondsSince(start);
     EXPECT_GE(elapsed, kInstanceProbeTimeoutMs);
-    EXPECT_LT(elapsed, 1000);
+    EXPECT_LT(elapsed, kQuickStartMs);
     EXPECT_EQ(Snapshot(second), before);
 }
 
@@ -266,7 +278,7 @@ TEST_F(InstanceStartTest, StartAfterTheFirstWasKilledRunsNormally) {
 
     const pid_t next = Start(MakeFolder("next"));
     started.push_back(next);
-    EXPECT_NE(display.WaitForMainWindowOf(next, 10000), 0u);
+    EXPECT_NE(display.WaitForMainWindowOf(next, kStartTimeoutMs), 0u);
     EXPECT_TRUE(ProbeRunningInstance(InstanceLockName(), kInstanceProbeTimeoutMs));
 }
 

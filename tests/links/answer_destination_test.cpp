@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -98,9 +99,10 @@ protected:
         LinksNetnsTest::TearDown();
     }
 
-    // Polls the links until done() or two seconds have passed.
+    // Polls the links until done(), at most 20 s.
     bool PollUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 2000 && !done(); i++) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
             client->ReceivePackets();
             usleep(1000);
         }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -124,9 +125,10 @@ protected:
         ResetOptionsAllOff();
     }
 
-    // Polls until iWanted packets were handed on or a second has passed.
+    // Polls until iWanted packets were handed on, at most 20 s.
     void PollFor(size_t iWanted) {
-        for (int i = 0; i < 1000 && engine->packets.size() < iWanted; i++) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (engine->packets.size() < iWanted && std::chrono::steady_clock::now() < deadline) {
             engine->ReceivePackets();
             usleep(1000);
         }

@@ -72,7 +72,6 @@ protected:
     void ChangeValue(const std::string& sChanges) {
         std::ofstream(std::string("sim-") + std::to_string(getpid()) + ".json.changes") << sChanges;
         SignalSim(SIGHUP);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     size_t ReadsSent() {
         size_t n = 0;

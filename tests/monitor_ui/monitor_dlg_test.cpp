@@ -129,7 +129,7 @@ TEST_F(MonitorDlgTest, RowsAsTheListShowsThem) {
     ASSERT_TRUE(
         model.AddPoint(7, 33, NetworkType::kIP, kIP, nullptr, nullptr, 0, 0, 1));  // other network
     ASSERT_TRUE(model.AddPoint(9, 0, NetworkType::kEthernet, nullptr, kMAC, nullptr, 0, 2, 4));
-    Pump(100);
+    PumpUntil([&] { return List().GetItemCount() == 2; });
     ASSERT_EQ(List().GetItemCount(), 2);
     EXPECT_EQ(ListRow(List(), 0), (std::vector<std::string>{"BACnet Ethernet ", "9", "Analog-value",
                                                             "4", "No-Data", "No-Data"}));
@@ -197,7 +197,7 @@ TEST_F(MonitorDlgTest, HiddenAndShownAgainKeepsEverything) {
         dialog->Show();
         dialog->RefreshView();
         ASSERT_TRUE(PumpUntil([&] { return dialog->IsShownOnScreen(); }));
-        Pump(100);
+        PumpUntil([&] { return List().GetItemCount() == 1; });
         ASSERT_EQ(List().GetItemCount(), 1);
         EXPECT_EQ(ListRow(List(), 0),
                   (std::vector<std::string>{"BACnet IP", "1", "Analog-input", "1", "No-Data",
@@ -237,7 +237,7 @@ TEST_F(MonitorDlgTest, LoadAndSaveThroughThePicker) {
     sPicked = "points.xml";
     Click(CMonitorListDlg::kSaveID);
     model.ResetColumns();
-    Pump(50);
+    PumpUntil([&] { return List().GetItemCount() == 0; });
     EXPECT_EQ(List().GetItemCount(), 0);
     Click(CMonitorListDlg::kLoadID);
     EXPECT_EQ(boxes.vBoxes, (std::vector<std::string>{"Points list has been saved",

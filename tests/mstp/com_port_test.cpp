@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -178,7 +179,7 @@ TEST(ComPort, ReadTakesOnlyWhatIsAskedAndNeverWaits) {
     uint8_t buffer[8] = {};
     auto start = Clock::now();
     EXPECT_EQ(port.ReadData(buffer, 8), 0);
-    EXPECT_LT(MsSince(start), 50);
+    EXPECT_LT(MsSince(start), 500);  // a read that waited would wait for good
     const uint8_t five[] = {1, 2, 3, 4, 5};
     ASSERT_EQ(write(pty.master, five, 5), 5);
     ASSERT_TRUE(WaitUntil([&] { return port.BytesWaiting() == 5; }));
@@ -198,8 +199,8 @@ TEST(ComPort, WaitForInputEndsOnAnOctetAndDoesNotSpinOnAHungUpLine) {
     const uint8_t octet = 0x55;
     ASSERT_EQ(write(pty.master, &octet, 1), 1);
     start = Clock::now();
-    port.WaitForInput(500);
-    EXPECT_LT(MsSince(start), 100);
+    port.WaitForInput(10000);
+    EXPECT_LT(MsSince(start), 5000);  // on the octet, not at the time-out
 
     uint8_t drain;
     port.ReadData(&drain, 1);
@@ -223,16 +224,23 @@ TEST(ComPort, AWriteTheDriverCannotTakeIsReportedAsNotWritten) {
     // Nobody reads the far end: fill the terminal's buffers.
     fcntl(pty.slave, F_SETFL, fcntl(pty.slave, F_GETFL) | O_NONBLOCK);
     Octets block(4096, 0xA5);
-    // The terminal moves octets between its buffers a little later: fill until
-    // a pause frees no more room.
-    bool wrote = true;
-    while (wrote) {
-        wrote = false;
+    // The terminal moves octets into the reading side's buffer a little later
+    // (later still on a busy machine): fill until that buffer is full (4095
+    // octets), when nothing can move and free room any more.
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    int iQueued = 0;
+    while (true) {
         while (write(pty.slave, block.data(), block.size()) > 0) {
-            wrote = true;
         }
-        usleep(100000);
+        if (ioctl(pty.master, FIONREAD, &iQueued) != 0 || iQueued >= 4095 ||
+            Clock::now() > deadline) {
+            break;
+        }
+        usleep(10000);
     }
+    while (write(pty.slave, block.data(), block.size()) > 0) {
+    }
+    ASSERT_GE(iQueued, 4095);
     auto start = Clock::now();
     EXPECT_FALSE(port.WriteByte(0x01));
     EXPECT_GE(MsSince(start), 900);

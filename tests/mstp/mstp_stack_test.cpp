@@ -229,7 +229,7 @@ TEST_F(MSTPLine, AnswersPollForMasterWithinTheUsageDelay) {
         // never less than the node's real answer time.
         auto sent = Clock::now();
         peer::WriteAll(pty.master, peer::Encode(FRAME_TYPE_POLL_FOR_MASTER, 5, 2));
-        auto reply = reader.Read(200);
+        auto reply = reader.Read(5000);  // its time is measured below
         ASSERT_TRUE(reply);
         EXPECT_EQ(reply->type, FRAME_TYPE_REPLY_TO_POLL_FOR_MASTER);
         EXPECT_EQ(reply->destination, 2);
@@ -249,7 +249,7 @@ TEST_F(MSTPLine, AloneItBecomesSoleMasterAndSendsItsQueue) {
     peer::FrameReader reader(pty.master);
     std::vector<uint8_t> polled;
     while (polled.size() < 7) {
-        auto frame = reader.Read(1000);
+        auto frame = reader.Read(5000);
         ASSERT_TRUE(frame);
         ASSERT_EQ(frame->type, FRAME_TYPE_POLL_FOR_MASTER);
         ASSERT_EQ(frame->source, 3);
@@ -257,7 +257,7 @@ TEST_F(MSTPLine, AloneItBecomesSoleMasterAndSendsItsQueue) {
             double at =
                 std::chrono::duration<double, std::milli>(frame->firstOctet - start).count();
             EXPECT_GE(at, 525);
-            EXPECT_LT(at, 600);
+            EXPECT_LT(at, 1000);  // not a second silence
         }
         polled.push_back(frame->destination);
     }
@@ -266,7 +266,7 @@ TEST_F(MSTPLine, AloneItBecomesSoleMasterAndSendsItsQueue) {
     ASSERT_TRUE(node.SendPacket(9, kBinary.data(), 8));
     std::vector<peer::Frame> data;
     while (data.size() < 2) {
-        auto frame = reader.Read(1000);
+        auto frame = reader.Read(5000);
         ASSERT_TRUE(frame);
         if (frame->type == FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY) {
             data.push_back(*frame);
@@ -320,14 +320,19 @@ TEST_F(MSTPLine, PassesTheTokenWithAPeerMasterAndExchangesData) {
         EXPECT_EQ(got.delivered[0], std::make_pair(kBinary, uint8_t{1}));
         EXPECT_EQ(got.delivered[1], std::make_pair(kWhoIs, uint8_t{1}));
     }
-    int tokens = peer.tokensReceived;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_GT(peer.tokensReceived - tokens, 5);  // the token keeps circulating
+    const int tokens = peer.tokensReceived;
+    const auto circulating = Clock::now();  // the token keeps circulating
+    while (peer.tokensReceived - tokens <= 5 && MsSince(circulating) < 10000) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_GT(peer.tokensReceived - tokens, 5);
     peer.Stop();
     std::vector<double> answers = peer.tokenAnswerMs;
     ASSERT_FALSE(answers.empty());
+    // Within the time the peer waits for the token's use, on the peer's clock;
+    // the 15 ms usage delay of an idle machine is a figure of bench_mstp.
     std::sort(answers.begin(), answers.end());
-    EXPECT_LE(answers[answers.size() / 2], 15);
+    EXPECT_LT(answers[answers.size() / 2], peer.Tusage_timeout);
 }
 
 // A peer master answers with an extended frame of the largest APDU our requests

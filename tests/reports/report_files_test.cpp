@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <set>
 
+#include "core/logging.h"
 #include "platform/shell_open.h"
 #include "report_fixture.h"
 #include "reports/reports.h"
@@ -122,6 +123,33 @@ TEST_F(ReportFilesTest, NoListWritesNothingButTheIndexHeader) {
         written.insert(entry.path().filename().string());
     }
     EXPECT_EQ(written, std::set<std::string>{"index.htm"});
+}
+
+TEST_F(ReportFilesTest, IndexNoBrowserOpensIsNamedInABox) {
+    for (bool bOpens : {true, false}) {
+        std::vector<std::string> vBoxes;
+        SetMessageBoxSink([&](const std::string& sText, int) {
+            vBoxes.push_back(sText);
+            return IDOK;
+        });
+        SetShellOpenFunction([&](const std::string& sTarget) {
+            vOpened.push_back(sTarget);
+            return bOpens;
+        });
+        vOpened.clear();
+        CBACnetDeviceList list;
+        EXPECT_TRUE(CreateReports(&list));
+        SetMessageBoxSink(nullptr);
+        ASSERT_EQ(vOpened.size(), 1u);
+        EXPECT_EQ(vOpened[0], fs::current_path().string() + "/reports/index.htm");
+        if (bOpens) {
+            EXPECT_TRUE(vBoxes.empty());
+        } else {
+            ASSERT_EQ(vBoxes.size(), 1u);
+            EXPECT_NE(vBoxes[0].find("no web browser"), std::string::npos) << vBoxes[0];
+            EXPECT_NE(vBoxes[0].find(vOpened[0]), std::string::npos) << vBoxes[0];
+        }
+    }
 }
 
 // Runs xmllint on the file; its parsed text of //property (or the error).

@@ -540,11 +540,19 @@ async function main() {
         servers.set(`0.0.0.0:${port}`, listener);
     }
     global.paused = false;
-    process.on('SIGUSR1', () => { global.paused = true; });
-    process.on('SIGUSR2', () => { global.paused = false; });
+    // With a config, each handled signal adds a line to <config>.ack, so that a
+    // test waits for the signal to take effect instead of for a time.
+    const ack = (name) => {
+        if (args.config) fs.appendFileSync(args.config + '.ack', name + '\n');
+    };
+    process.on('SIGUSR1', () => { global.paused = true; ack('usr1'); });
+    process.on('SIGUSR2', () => { global.paused = false; ack('usr2'); });
     if (args.config) {
         const devices = [...servers.values()].flatMap((s) => s.devices);
-        process.on('SIGHUP', () => applyChanges(devices, args.config + '.changes'));
+        process.on('SIGHUP', () => {
+            applyChanges(devices, args.config + '.changes');
+            ack('hup');
+        });
     }
     const stop = () => {
         for (const s of servers.values()) s.client.close();

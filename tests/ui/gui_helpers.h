@@ -7,9 +7,11 @@
 #include <wx/stopwatch.h>
 #include <wx/utils.h>
 
-#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
+
+#include "tests/screenshot/screen_png.h"
 
 // Dispatches events (idle processing included) for the time given.
 inline void Pump(int ms) {
@@ -24,7 +26,7 @@ inline void Pump(int ms) {
 }
 
 // Dispatches events until the condition holds; false when the time ran out.
-inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
     wxStopWatch watch;
     while (!done()) {
         if (watch.Time() > timeoutMs) {
@@ -39,9 +41,10 @@ inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
 inline void SaveScreenshot(const std::string& name) {
     Pump(200);
     const std::string folder = std::string(OSTREL_BINARY_DIR) + "/screenshots";
-    wxMkdir(folder);
-    const std::string command = "import -window root '" + folder + "/" + name + ".png'";
-    if (std::system(command.c_str()) != 0) {
-        ADD_FAILURE() << "screenshot failed: " << command;
+    std::filesystem::create_directories(folder);
+    const std::string file = folder + "/" + name + ".png";
+    std::string error;
+    if (!SaveScreenPng(file, {}, error)) {
+        ADD_FAILURE() << "screenshot failed: " << file << ": " << error;
     }
 }

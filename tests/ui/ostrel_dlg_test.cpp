@@ -486,14 +486,12 @@ TEST_F(MainWindowTreeTest, KeyboardExpansionSelectsTheExpandingItem) {
     Pump(50);
     sim.Char(WXK_RIGHT);
     ASSERT_TRUE(PumpUntil([&] { return window->Tree()->IsExpanded(wxTreeItemId(element)); }));
-    Pump(100);
-    EXPECT_EQ(Tree().GetSelectedItem(), element);
+    EXPECT_TRUE(PumpUntil([&] { return Tree().GetSelectedItem() == element; }));
 }
 
 TEST_F(MainWindowTreeTest, AddToMonitorListOnPresentValueAddsANoDataRow) {
     ClickAt(window->Tree(), ItemPoint(presentValue));
-    Pump(100);
-    ASSERT_EQ(Tree().GetSelectedItem(), presentValue);
+    ASSERT_TRUE(PumpUntil([&] { return Tree().GetSelectedItem() == presentValue; }));
     wxCommandEvent event(wxEVT_MENU, kIdTreeAddToMonitor);
     window->GetEventHandler()->ProcessEvent(event);
     CBACnetDevice* pPoint = window->m_MonitorList.m_PointList.FindDevice(12, 0, NetworkType::kIP);

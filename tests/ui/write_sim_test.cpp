@@ -146,10 +146,11 @@ void TypeInto(wxWindow* pControl, const char* pszText) {
     sim.MouseMove(pControl->GetScreenRect().GetPosition() + wxPoint(8, 8));
     Pump(30);
     sim.MouseClick();
-    Pump(30);
-    dynamic_cast<wxTextCtrl*>(pControl)->SelectAll();
+    ASSERT_TRUE(PumpUntil([&] { return pControl->HasFocus(); }));
+    auto* pText = dynamic_cast<wxTextCtrl*>(pControl);
+    pText->SelectAll();
     sim.Text(pszText);
-    Pump(50);
+    ASSERT_TRUE(PumpUntil([&] { return pText->GetValue() == pszText; }));
 }
 
 void Press(wxWindow* pButton) {
@@ -194,16 +195,17 @@ TEST_F(WriteSimTest, WritesThroughTheTreePopupAndTheDialog) {
                  dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CWriteDlg::IDC_VALUE))->GetValue(),
                  "3.000000");
              TypeInto(dialog.FindWindow(CWriteDlg::IDC_VALUE), "42.25");
-             wxWindow* pPriority = dialog.FindWindow(CWriteDlg::IDC_PRIORITY);
+             auto* pPriority =
+                 dynamic_cast<wxComboBox*>(dialog.FindWindow(CWriteDlg::IDC_PRIORITY));
              pPriority->SetFocus();
-             Pump(50);
+             ASSERT_TRUE(PumpUntil([&] { return pPriority->HasFocus(); }));
              wxUIActionSimulator sim;
              for (int i = 0; i < 3; ++i) {
+                 const wxString csBefore = pPriority->GetValue();
                  sim.Char(WXK_UP);
-                 Pump(50);
+                 EXPECT_TRUE(PumpUntil([&] { return pPriority->GetValue() != csBefore; }));
              }
-             EXPECT_EQ(dynamic_cast<wxComboBox*>(pPriority)->GetValue(),
-                       " 5 Critical Equopment Control");
+             EXPECT_EQ(pPriority->GetValue(), " 5 Critical Equopment Control");
              Press(dialog.FindWindow(wxID_OK));
          },
          {"0f0c0080000319553e44422900003f4905", kReadAV3},

@@ -46,7 +46,7 @@ protected:
 
     // The arguments xdg-open received, one per line; empty when it did not run in time.
     std::string ReceivedArguments() {
-        for (int i = 0; i < 500; ++i) {
+        for (int i = 0; i < 3000; ++i) {  // 30 s: a loaded machine starts the script late
             std::ifstream file(m_csOutput);
             if (file) {
                 std::stringstream text;
