@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format
           libwxgtk3.2-dev libpcap-dev libcurl4-openssl-dev libtinyxml-dev
           libgtest-dev libgmock-dev googletest libbenchmark-dev
-          xvfb xauth openbox stress-ng tshark iproute2 procps xdg-utils libxml2-utils)
+          xvfb xauth openbox libx11-dev stress-ng tshark iproute2 procps xdg-utils libxml2-utils)
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 
 # One query for all packages: "ii" is installed and configured.

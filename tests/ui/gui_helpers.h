@@ -7,9 +7,10 @@
 #include <wx/stopwatch.h>
 #include <wx/utils.h>
 
-#include <cstdlib>
 #include <functional>
 #include <string>
+
+#include "tests/gui_screenshot.h"
 
 // Dispatches events (idle processing included) for the time given.
 inline void Pump(int ms) {
@@ -38,10 +39,7 @@ inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
 // Saves the whole screen as build/screenshots/<name>.png.
 inline void SaveScreenshot(const std::string& name) {
     Pump(200);
-    const std::string folder = std::string(OSTREL_BINARY_DIR) + "/screenshots";
-    wxMkdir(folder);
-    const std::string command = "import -window root '" + folder + "/" + name + ".png'";
-    if (std::system(command.c_str()) != 0) {
-        ADD_FAILURE() << "screenshot failed: " << command;
-    }
+    const wxSize screen = wxGetDisplaySize();
+    SaveScreenArea(wxRect(wxPoint(0, 0), screen), std::string(OSTREL_BINARY_DIR) + "/screenshots",
+                   name);
 }
