@@ -171,6 +171,11 @@ void COstrelDlg::CreateControls() {
     // the window as created, before its size is known, and a window manager
     // may ignore a place set before the window shows.
     CentreOnOwnerWhenShown(this);
+    // Hidden until the window is drawn: under a window manager the toolkit maps
+    // the window first at the size of its frame alone, and a menu bar allocated
+    // less than its items' width makes GTK complain (gtk_distribute_natural_
+    // allocation). Its room is part of the sizes set above.
+    pMenuBar->Hide();
 
     BindCommand(kIdExit, &COstrelDlg::OnExit);
     BindCommand(kIdMenuExit, &COstrelDlg::OnExit);
@@ -230,6 +235,8 @@ void COstrelDlg::CreateControls() {
         wxPaintDC dc(pPanel);
         if (!m_bFirstPaintSeen) {
             m_bFirstPaintSeen = true;
+            GetMenuBar()->Show();
+            SendSizeEvent();
             SetTimer(kTimerStartUp, 1);
         }
     });
