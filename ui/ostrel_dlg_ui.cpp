@@ -244,8 +244,19 @@ void COstrelDlg::CreateControls() {
     m_BACnetTree->Bind(wxEVT_TREE_ITEM_EXPANDING, &COstrelDlg::OnTreeExpanding, this);
     m_BACnetTree->Bind(wxEVT_TREE_ITEM_COLLAPSING, &COstrelDlg::OnTreeExpanding, this);
     m_BACnetTree->Bind(wxEVT_TREE_ITEM_RIGHT_CLICK, &COstrelDlg::OnTreeRightClick, this);
-    // Shift+F10 and the Menu key: the popup of the selected item. The mouse's
-    // context event (with a position) is the right click's, handled above.
+    // Shift+F10 and the Menu key: the popup of the selected item. The tree
+    // takes the Menu key for itself, so both are read here; the toolkit's
+    // context event stays for other keyboard routes. The mouse's context event
+    // (with a position) is the right click's, handled above.
+    m_BACnetTree->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
+        const int iKey = event.GetKeyCode();
+        if ((iKey == WXK_F10 && event.GetModifiers() == wxMOD_SHIFT) ||
+            ((iKey == WXK_WINDOWS_MENU || iKey == WXK_MENU) && !event.HasAnyModifiers())) {
+            CallAfter([this] { Handle([this] { ShowTreePopup(); }); });
+            return;
+        }
+        event.Skip();
+    });
     m_BACnetTree->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& event) {
         if (event.GetPosition() == wxDefaultPosition) {
             CallAfter([this] { Handle([this] { ShowTreePopup(); }); });

@@ -481,9 +481,13 @@ TEST_F(SettingsSheetGui, SpinButtonsStepTheirNumbers) {
             auto* spin = Shown<wxWindow>(sheet, 1055);
             long before = 0;
             ASSERT_TRUE(edit->GetValue().ToCLong(&before));
+            // GTK 3 lays the two buttons side by side, - left of +.
             const wxSize size = spin->GetSize();
-            const wxPoint up(size.x / 2, size.y / 4);
-            const wxPoint down(size.x / 2, size.y * 3 / 4);
+            const bool bSideBySide = size.x > size.y;
+            const wxPoint up =
+                bSideBySide ? wxPoint(size.x * 3 / 4, size.y / 2) : wxPoint(size.x / 2, size.y / 4);
+            const wxPoint down =
+                bSideBySide ? wxPoint(size.x / 4, size.y / 2) : wxPoint(size.x / 2, size.y * 3 / 4);
             for (const wxPoint& at : {up, up, up, down}) {
                 ClickAt(spin, at);
                 Pump(100);
