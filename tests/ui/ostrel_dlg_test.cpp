@@ -472,7 +472,8 @@ TEST_F(MainWindowTreeTest, KeyboardOpensTheTreePopup) {
         const char* pszKey;
         int iKey;
         int iModifiers;
-    } keys[] = {{"Shift+F10", WXK_F10, wxMOD_SHIFT}, {"Menu", WXK_WINDOWS_MENU, wxMOD_NONE}};
+    } keys[] = {{"Shift+F10", WXK_F10, wxMOD_SHIFT},
+                {"Menu", WXK_MENU, wxMOD_NONE}};  // the simulator sends the Menu key for WXK_MENU
     for (const auto& key : keys) {
         SCOPED_TRACE(key.pszKey);
         Tree().SelectItem(presentValue);
