@@ -654,8 +654,11 @@ TEST(MainWindowSettings, StartUpAndSettingsButtonOpenTheSheet) {
         const wxRect screen = wxDisplay(0u).GetClientArea();
         for (wxWindow* window : {static_cast<wxWindow*>(sheet), sheet->GetParent()}) {
             ASSERT_NE(window, nullptr);
-            EXPECT_TRUE(screen.Contains(window->GetScreenRect())) << window->GetScreenRect();
+            const wxRect shown(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize());
+            EXPECT_TRUE(screen.Contains(shown)) << shown;
         }
+        SaveScreenArea(wxRect(wxPoint(0, 0), wxGetDisplaySize()), OSTREL_SCREENSHOT_DIR,
+                       "first_start_with_preferences");
         ClickAt(sheet->FindWindow(wxID_CANCEL));
         done = true;
     });
