@@ -84,6 +84,7 @@ int RunBox(const std::function<int()>& call, std::vector<Action> actions, Seen& 
     size_t next = 0;
     int idle = 0;
     wxPoint lastPlace;
+    int iStill = 0;
     wxTimer timer;
     timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         CLockingFYIMessageBox* box = FindBox();
@@ -106,7 +107,9 @@ int RunBox(const std::function<int()>& call, std::vector<Action> actions, Seen& 
         }
         // The window manager may still be placing the box: act once it holds still.
         const wxPoint place = box->ClientToScreen(wxPoint(0, 0));
-        if (place != lastPlace) {
+        if (place != lastPlace || iStill < 3) {
+            box->Raise();
+            iStill = place == lastPlace ? iStill + 1 : 0;
             lastPlace = place;
             return;
         }
