@@ -156,6 +156,17 @@ protected:
         window = new COstrelDlg(nullptr);
         window->Show();
         ASSERT_TRUE(PumpUntil([this] { return window && window->IsStartedUp(); }, 10000));
+        // The window manager may still be placing the window: clicks wait until
+        // it holds still.
+        wxPoint last;
+        int iStill = 0;
+        PumpUntil([&] {
+            Pump(100);
+            const wxPoint now = window->ClientToScreen(wxPoint(0, 0));
+            iStill = now == last ? iStill + 1 : 0;
+            last = now;
+            return iStill >= 3;
+        });
     }
 
     // Runs the shut-down (if none runs) and waits until the window is gone.
