@@ -30,7 +30,7 @@ trap 'rm -f "$log"' EXIT
 run_ctest() {
     local dir=$1
     shift
-    (cd "$dir" && env "$@" xvfb-run -a ctest --output-on-failure -j "$jobs" --timeout 900) \
+    (cd "$dir" && env "$@" xvfb-run -a -s "-screen 0 1366x768x24" ctest --output-on-failure -j "$jobs" --timeout 900) \
         2>&1 | tee "$log" || status=1
     local line total bad
     line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)

@@ -1,5 +1,6 @@
 // The wx application of a window-test executable: started before the first test
-// and cleaned up after the last. Include it from the executable's test files.
+// and cleaned up after the last, under a window manager (openbox, started on
+// the display when none runs there). Include it from the executable's test files.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,9 +9,16 @@
 #include <wx/image.h>
 #include <wx/log.h>
 
+#include <string>
+
+#include "tests/gui_display.h"
+
 class GuiEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
+        // Placement, decorations and focus as under a user's desktop.
+        std::string sError;
+        ASSERT_TRUE(EnsureWindowManager(sError)) << sError << " (run under xvfb-run)";
         static int argc = 1;
         static char name[] = "ostrel_window_tests";
         static char* argv[] = {name, nullptr};
@@ -24,7 +32,10 @@ public:
         delete wxLog::SetActiveTarget(new wxLogStderr);
         wxInitAllImageHandlers();
     }
-    void TearDown() override { wxEntryCleanup(); }
+    void TearDown() override {
+        wxEntryCleanup();
+        StopWindowManager();
+    }
 };
 
 // One registration per executable, however many of its files include this.

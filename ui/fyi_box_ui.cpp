@@ -14,6 +14,7 @@
 
 #include "core/options.h"
 #include "platform/wx_text_ui.h"
+#include "ui/screen_place_ui.h"
 
 namespace {
 
@@ -96,6 +97,13 @@ CLockingFYIMessageBox::CLockingFYIMessageBox(wxWindow* pParent)
             event.Skip();
     });
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { EndModal(wxID_CANCEL); });
+    // Centred on the owner once its size is final (OnInitDialog) and once shown.
+    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        if (event.IsShown()) {
+            CentreOnOwner(this);
+        }
+        event.Skip();
+    });
 }
 
 int CLockingFYIMessageBox::ShowModal() {
@@ -124,7 +132,7 @@ void CLockingFYIMessageBox::OnInitDialog() {
     FitMessage();
     Layout();
     Fit();
-    CentreOnParent();
+    CentreOnOwner(this);
     if (m_bShowOK)
         m_pOK->SetFocus();
 }

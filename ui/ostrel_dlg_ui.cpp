@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <wx/button.h>
 #include <wx/dcclient.h>
+#include <wx/display.h>
 #include <wx/evtloop.h>
 #include <wx/gauge.h>
 #include <wx/generic/statbmpg.h>
@@ -24,6 +25,7 @@
 #include "core/strings.h"
 #include "core/trace.h"
 #include "links/mstp_stack.h"
+#include "links/startup_options.h"
 #include "monitor/monitor_list_dlg_ui.h"
 #include "platform/shell_open.h"
 #include "platform/system_facts.h"
@@ -31,6 +33,8 @@
 #include "ui/about_box.h"
 #include "ui/about_dlg_ui.h"
 #include "ui/fyi_box_ui.h"
+#include "ui/screen_place_ui.h"
+#include "ui/settings_sheet.h"
 #include "ui/settings_sheet_ui.h"
 #include "ui/write_dlg_ui.h"
 #include "ui/wx_tree_view_ui.h"
@@ -163,6 +167,15 @@ void COstrelDlg::CreateControls() {
     SetSize(initial);
     SetMinSize(initial);
     Layout();
+    // Centred once its size is final and again when shown: the toolkit centres
+    // the window as created, before its size is known, and a window manager
+    // may ignore a place set before the window shows.
+    CentreOnOwnerWhenShown(this);
+    // Hidden until the window is drawn: under a window manager the toolkit maps
+    // the window first at the size of its frame alone, and a menu bar allocated
+    // less than its items' width makes GTK complain (gtk_distribute_natural_
+    // allocation). Its room is part of the sizes set above.
+    pMenuBar->Hide();
 
     BindCommand(kIdExit, &COstrelDlg::OnExit);
     BindCommand(kIdMenuExit, &COstrelDlg::OnExit);
@@ -181,9 +194,19 @@ void COstrelDlg::CreateControls() {
     BindCommand(kIdTreeWrite, &COstrelDlg::OnMenuWrite);
     BindCommand(kIdTreeAddToMonitor, &COstrelDlg::OnAddToMonitorList);
 
-    // Esc runs the shut-down, as the Exit button does; Enter has no default here.
+    // Esc runs the shut-down, as the Exit button does, unless it closes an open
+    // menu; Enter has no default here.
+    Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& event) {
+        m_iMenusOpen++;
+        event.Skip();
+    });
+    Bind(wxEVT_MENU_CLOSE, [this](wxMenuEvent& event) {
+        // The Esc that closes the menu comes after this event: the count drops later.
+        CallAfter([this] { m_iMenusOpen = std::max(m_iMenusOpen - 1, 0); });
+        event.Skip();
+    });
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
-        if (event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers()) {
+        if (event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers() && m_iMenusOpen == 0) {
             Handle([this] { OnExit(); });
             return;
         }
@@ -212,6 +235,8 @@ void COstrelDlg::CreateControls() {
         wxPaintDC dc(pPanel);
         if (!m_bFirstPaintSeen) {
             m_bFirstPaintSeen = true;
+            GetMenuBar()->Show();
+            SendSizeEvent();
             SetTimer(kTimerStartUp, 1);
         }
     });
@@ -219,6 +244,26 @@ void COstrelDlg::CreateControls() {
     m_BACnetTree->Bind(wxEVT_TREE_ITEM_EXPANDING, &COstrelDlg::OnTreeExpanding, this);
     m_BACnetTree->Bind(wxEVT_TREE_ITEM_COLLAPSING, &COstrelDlg::OnTreeExpanding, this);
     m_BACnetTree->Bind(wxEVT_TREE_ITEM_RIGHT_CLICK, &COstrelDlg::OnTreeRightClick, this);
+    // Shift+F10 and the Menu key: the popup of the selected item. The tree
+    // takes the Menu key for itself, so both are read here; the toolkit's
+    // context event stays for other keyboard routes. The mouse's context event
+    // (with a position) is the right click's, handled above.
+    m_BACnetTree->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
+        const int iKey = event.GetKeyCode();
+        if ((iKey == WXK_F10 && event.GetModifiers() == wxMOD_SHIFT) ||
+            ((iKey == WXK_WINDOWS_MENU || iKey == WXK_MENU) && !event.HasAnyModifiers())) {
+            CallAfter([this] { Handle([this] { ShowTreePopup(); }); });
+            return;
+        }
+        event.Skip();
+    });
+    m_BACnetTree->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& event) {
+        if (event.GetPosition() == wxDefaultPosition) {
+            CallAfter([this] { Handle([this] { ShowTreePopup(); }); });
+        } else {
+            event.Skip();
+        }
+    });
     // The mouse double click only (the tree's activation also comes from Enter);
     // the tree's own toggle follows.
     m_BACnetTree->Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& event) {
@@ -248,6 +293,10 @@ void COstrelDlg::SetTimer(int iTimerID, int iPeriodMs) {
         });
     }
     pTimer->Start(iPeriodMs);
+}
+
+void COstrelDlg::ArmUpdateCheck(int32_t lPeriodMs) {
+    SetTimer(kTimerUpdateCheck, UpdateTimerPeriod(lPeriodMs));
 }
 
 void COstrelDlg::KillTimer(int iTimerID) {
@@ -322,9 +371,7 @@ void COstrelDlg::StartUp() {
     WriteDebugLog("%s", LoadResString(120).c_str());
     WriteDebugLog("%s", LoadResString(121).c_str());
     g_Options.Load();
-    if (!g_Options.Debug && g_Options.PacketDebug) {
-        g_Options.PacketDebug = false;
-    }
+    ApplyLoadedOptions(g_Options);
     if (g_Options.Debug) {
         char csDirectory[1024];
         if (getcwd(csDirectory, sizeof csDirectory) == nullptr) {
@@ -348,6 +395,7 @@ void COstrelDlg::StartUp() {
             }
         }
     }
+    // The free-space check above may have switched the log off.
     g_bDebugLogEnabled = g_Options.Debug;
     WriteDebugLog(LoadResString(127).c_str(), ProcSpeedRead().c_str());
     const std::string sPcapVersion = pcap_lib_version();
@@ -355,26 +403,10 @@ void COstrelDlg::StartUp() {
     if (IsPcapVersionTooOld(sPcapVersion)) {
         WriteDebugLog(LoadResString(200).c_str(), sPcapVersion.c_str());
     }
-    g_Options.bReceivePaused = false;
-    g_Options.bSettingsSheetOpen = false;
-    g_Options.bAskingForUpdate = false;
     m_Progress.Hide();
     EnableTree(true);
 
-    CMSTPStack& stack = g_MSTPStack;
-    stack.Tframe_abort = static_cast<uint32_t>(g_Options.MSTP_Tframe_abort);
-    stack.Tno_token = static_cast<uint32_t>(g_Options.MSTP_Tno_token);
-    stack.Treply_timeout = static_cast<uint32_t>(g_Options.MSTP_Treply_timeout);
-    stack.Nmax_info_frames = static_cast<uint32_t>(g_Options.MSTP_Nmax_info_frames);
-    stack.Npoll = static_cast<uint32_t>(g_Options.MSTP_Npoll);
-    stack.Nmax_master = static_cast<uint32_t>(g_Options.MSTP_Nmax_master);
-    stack.Nretry_token = static_cast<uint32_t>(g_Options.MSTP_Nretry_token);
-    stack.Nmin_octets = static_cast<uint32_t>(g_Options.MSTP_Nmin_octets);
-    stack.Tusage_timeout = static_cast<uint32_t>(g_Options.MSTP_Tusage_timeout);
-    stack.Tslot = static_cast<uint32_t>(g_Options.MSTP_Tslot);
-    stack.Tturnaround = static_cast<uint32_t>(g_Options.MSTP_Tturnaround);
-    stack.Tresend_poll_for_master_timeout =
-        static_cast<uint32_t>(g_Options.MSTP_Tresend_poll_for_master_timeout);
+    CopyMSTPTimingOptions(g_Options, g_MSTPStack);
     m_Engine.CloseCapture();
 
     if (g_Options.bShowModeDlgOnStart) {
@@ -404,7 +436,7 @@ void COstrelDlg::StartUp() {
 }
 
 void COstrelDlg::OnAutomaticUpdateCheck() {
-    SetTimer(kTimerUpdateCheck, g_Options.lAutoUpdateTime);
+    ArmUpdateCheck(g_Options.lAutoUpdateTime);
     if (!g_Options.bAutoUpdate) {
         return;
     }
@@ -428,6 +460,13 @@ void COstrelDlg::OnProgressShown(int iPosition, bool bShown) {
     m_ProgressBar->SetValue(iPosition);
     if (m_ProgressBar->IsShown() != bShown) {
         m_ProgressBar->Show(bShown);
+        if (bShown) {
+            // A bar hidden while the window was resized keeps its old size until
+            // laid out; the waits that follow may not paint: drawn now.
+            m_ProgressBar->GetParent()->Layout();
+            m_ProgressBar->Refresh();
+            m_ProgressBar->Update();
+        }
     }
 }
 
@@ -629,9 +668,7 @@ void COstrelDlg::OpenSettings(int iPage) {
         void OpenBACnetEthernet() override { m_Dlg.m_Engine.OpenBACnetEthernet(); }
         void OpenBACnetIP() override { m_Dlg.m_Engine.OpenBACnetIP(); }
         void CloseEthernetLinks() override { m_Dlg.m_Engine.CloseEthernetLinks(); }
-        void SetUpdateTimer(int32_t lPeriodMs) override {
-            m_Dlg.SetTimer(kTimerUpdateCheck, lPeriodMs);
-        }
+        void SetUpdateTimer(int32_t lPeriodMs) override { m_Dlg.ArmUpdateCheck(lPeriodMs); }
         void SetDebugLogEnabled(bool bEnabled) override { g_bDebugLogEnabled = bEnabled; }
         void UpdateGlobalFYINotes() override { m_Dlg.UpdateGlobalFYINotes(); }
         int ShowFYIBox(const FYIBoxRequest& request) override { return m_Dlg.ShowFYIBox(request); }
@@ -665,8 +702,32 @@ void COstrelDlg::CreateMonitorTable() {
 
 void COstrelDlg::ShowMonitorTable() {
     CreateMonitorTable();
+    const bool bShown = m_pMonitorListDlg->IsShown();
     m_pMonitorListDlg->Show();
+    if (!bShown) {
+        PlaceMonitorTable();
+    }
     m_pMonitorListDlg->Raise();
+}
+
+// Beside the main window where the screen has room (right, else left), else
+// below its buttons: the table never hides them when it can help it.
+void COstrelDlg::PlaceMonitorTable() {
+    const int iScreen = wxDisplay::GetFromWindow(this);
+    const wxRect area = wxDisplay(iScreen == wxNOT_FOUND ? 0u : unsigned(iScreen)).GetClientArea();
+    // The client area as the display has it (the toolkit's record of a
+    // top-level window's place can be stale under a window manager).
+    const wxRect main(ClientToScreen(wxPoint(0, 0)), GetClientSize());
+    const wxSize table = m_pMonitorListDlg->GetSize();
+    wxPoint at(main.GetRight() + 1, main.y);
+    if (at.x + table.x > area.GetRight() + 1) {
+        at.x = main.x - table.x;
+    }
+    if (at.x < area.x) {
+        // Below the buttons, as far left as the window.
+        at = wxPoint(main.x, m_btnExit->ClientToScreen(wxPoint(0, m_btnExit->GetSize().y)).y);
+    }
+    PlaceWithinScreen(m_pMonitorListDlg, at);
 }
 
 void COstrelDlg::HideMonitorTable() {
@@ -694,11 +755,12 @@ IMonitorTable* COstrelDlg::GetVisibleMonitorTable() {
 // FYI boxes.
 
 int COstrelDlg::ShowFYIBox(const FYIBoxRequest& request) {
-    return ShowWxFYIBox(nullptr, *this, request);
+    // Owned by this window: centred on it, whatever other window was last active.
+    return ShowWxFYIBox(this, *this, request);
 }
 
 int COstrelDlg::LockingFYIMessageBox(int iMessageID, bool bForced) {
-    return WxLockingFYIMessageBox(nullptr, *this, iMessageID, bForced);
+    return WxLockingFYIMessageBox(this, *this, iMessageID, bForced);
 }
 
 // ---------------------------------------------------------------------------

@@ -76,6 +76,8 @@ public:
     void YieldToUI() override;
     void SetTimer(int iTimerID, int iPeriodMs) override;
     void KillTimer(int iTimerID) override;
+    // Timer 4 at the period given, never below the update check's floor.
+    void ArmUpdateCheck(int32_t lPeriodMs);
     void OnClearObjectList() override;
     void UpdateGlobalFYINotes() override;
     TreeItem AddDevice(int32_t iInstance, uint16_t iNetwork, NetworkType iType, const uint8_t* pIP,
@@ -117,6 +119,7 @@ public:
     void ShowMonitorTable();
     void HideMonitorTable();
     void DestroyMonitorTable();
+    void PlaceMonitorTable();
     bool IsMonitorTableShown() const;
 
     // The start-up sequence (the first tick of timer 1).
@@ -184,4 +187,5 @@ private:
     bool m_bShutDownStarted = false;
     bool m_bShutDownFinished = false;
     bool m_bExpandingAll = false;
+    int m_iMenusOpen = 0;  // menus of the menu bar open now
 };

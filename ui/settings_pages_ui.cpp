@@ -92,12 +92,14 @@ wxSizer* CSettingsPageBase::EditWithSpin(wxTextCtrl* pEdit, int iSpinID, int iMi
     pSpin->SetValue(0);
     pRow->Add(pSpin, 0, wxALIGN_CENTER_VERTICAL);
     if (bAttached) {
+        // The button goes back to the middle once its event is done: set inside
+        // the event, the toolkit would take the reset for a step the other way.
         auto step = [pEdit, pSpin, iMin, iMax](int iStep) {
             long iValue = 0;
             pEdit->GetValue().ToCLong(&iValue);
             iValue = std::clamp<long>(iValue + iStep, iMin, iMax);
             pEdit->ChangeValue(wxString::Format("%ld", iValue));
-            pSpin->SetValue(0);
+            pSpin->CallAfter([pSpin] { pSpin->SetValue(0); });
         };
         pSpin->Bind(wxEVT_SPIN_UP, [step](wxSpinEvent&) { step(1); });
         pSpin->Bind(wxEVT_SPIN_DOWN, [step](wxSpinEvent&) { step(-1); });
@@ -401,7 +403,7 @@ void CSettingsPages_Network::FillAdapterList() {
         const CaptureAdapterInfo& adapter = adapters[n];
         m_pList->InsertItem(0, wxString::Format("%d", static_cast<int>(n)));
         m_pList->SetItem(0, 1, Latin1ToWx(adapter.csIPAddress));
-        m_pList->SetItem(0, 2, Latin1ToWx(AdapterRowName(adapter.csDescription)));
+        m_pList->SetItem(0, 2, Latin1ToWx(AdapterRowName(adapter)));
         m_pList->SetItem(0, 3, Latin1ToWx(adapter.csName));
         WriteDebugLog("    %s=[%d] %s=[%s] %s=[%s] %s=[%s]", "ID", static_cast<int>(n),
                       "IP Address", adapter.csIPAddress.c_str(), "Description",

@@ -311,8 +311,12 @@ bool ListAdapters(std::vector<CaptureAdapterInfo>& adapters, std::string& csErro
     return ListCaptureAdapters(adapters, csError);
 }
 
-std::string AdapterRowName(const std::string& csDescription) {
-    return ReplaceAll(csDescription, "Network adapter ", "");
+std::string AdapterRowName(const CaptureAdapterInfo& adapter) {
+    // Linux interfaces come without a description: their name stands for it.
+    if (adapter.csDescription.empty()) {
+        return StripRpcapPrefix(adapter.csName);
+    }
+    return ReplaceAll(adapter.csDescription, "Network adapter ", "");
 }
 
 bool IsCurrentAdapter(const std::string& csDevice, const std::string& csAddress,
@@ -367,8 +371,7 @@ std::vector<std::string> BuildPortList(int iConfiguredPort, const PortProbe& pro
         if (i == iConfiguredPort) {
             iSelection = static_cast<int>(entries.size());
             entries.push_back(ComPortName(i));
-        }
-        if (probe(i)) {
+        } else if (probe(i)) {
             entries.push_back(ComPortName(i));
         }
     }

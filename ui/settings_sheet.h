@@ -151,8 +151,9 @@ void StorePropertyTypeTicks(const std::vector<PropertyTypeRow>& rows, COptions& 
 using AdapterLister = std::function<bool(std::vector<CaptureAdapterInfo>&, std::string&)>;
 void SetAdapterLister(AdapterLister lister);
 bool ListAdapters(std::vector<CaptureAdapterInfo>& adapters, std::string& csError);
-// Column 2: the description without "Network adapter ".
-std::string AdapterRowName(const std::string& csDescription);
+// Column 2: the description without "Network adapter ", or the interface's
+// name (eth0) when it has none.
+std::string AdapterRowName(const CaptureAdapterInfo& adapter);
 // True when the row (device name, address) is already the page's choice.
 bool IsCurrentAdapter(const std::string& csDevice, const std::string& csAddress,
                       const NetworkValues& values);
@@ -168,8 +169,8 @@ int BaudOfSelection(int iEntry);  // 38400 without a selection
 // read; changes no setting of the line.
 bool ProbeComPort(int iPort);
 using PortProbe = std::function<bool(int)>;
-// The names "COM0".."COM9": the configured port always, each port that probes
-// free (again); iSelection is the configured port's first entry or -1.
+// The names "COM0".."COM9": the configured port always, each other port that
+// probes free; iSelection is the configured port's first entry or -1.
 std::vector<std::string> BuildPortList(int iConfiguredPort, const PortProbe& probe,
                                        int& iSelection);
 // The port number of an entry text ("COM7" gives 7), -1 when it has none.

@@ -8,6 +8,7 @@
 #include "core/logging.h"
 #include "core/strings.h"
 #include "platform/wx_text_ui.h"
+#include "ui/screen_place_ui.h"
 #include "ui/settings_pages_ui.h"
 
 void OpenSettingsSheet(wxWindow* pParent, int iStartPage, ISettingsHost& host) {
@@ -70,7 +71,7 @@ CSettingsSheet::CSettingsSheet(wxWindow* pParent, SettingsValues& values, ISetti
     int iStart = m_pTreebook->FindPage(m_Pages[startPage]);
     m_pTreebook->ChangeSelection(static_cast<size_t>(iStart));
     m_Pages[startPage]->InitOnce();
-    CentreOnParent();
+    CentreOnOwnerWhenShown(this);
 }
 
 wxWindow* CSettingsSheet::GetPage(SettingsPage page) const {

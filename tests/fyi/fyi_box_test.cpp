@@ -83,6 +83,8 @@ int RunBox(const std::function<int()>& call, std::vector<Action> actions, Seen& 
     wxUIActionSimulator sim;
     size_t next = 0;
     int idle = 0;
+    wxPoint lastPlace;
+    int iStill = 0;
     wxTimer timer;
     timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         CLockingFYIMessageBox* box = FindBox();
@@ -101,6 +103,14 @@ int RunBox(const std::function<int()>& call, std::vector<Action> actions, Seen& 
                     ->GetValue();
             seen.text = static_cast<wxTextCtrl*>(box->FindWindow(CLockingFYIMessageBox::kMessageID))
                             ->GetValue();
+            return;
+        }
+        // The window manager may still be placing the box: act once it holds still.
+        const wxPoint place = box->ClientToScreen(wxPoint(0, 0));
+        if (place != lastPlace || iStill < 3) {
+            box->Raise();
+            iStill = place == lastPlace ? iStill + 1 : 0;
+            lastPlace = place;
             return;
         }
         if (next < actions.size()) {

@@ -78,3 +78,40 @@ bool SaveScreenPng(const std::string& file, ScreenArea area, std::string& error)
     }
     return true;
 }
+
+bool CaptureScreen(int iX, int iY, int iWidth, int iHeight, std::vector<unsigned char>& rgb) {
+    std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
+    if (!display) {
+        return false;
+    }
+    XSync(display.get(), False);
+    const Window root = DefaultRootWindow(display.get());
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display.get(), root, &attributes);
+    // The part of the area that lies on the screen.
+    const int left = std::max(iX, 0);
+    const int top = std::max(iY, 0);
+    const int right = std::min(iX + iWidth, attributes.width);
+    const int bottom = std::min(iY + iHeight, attributes.height);
+    rgb.assign(static_cast<std::size_t>(std::max(iWidth, 0)) * std::max(iHeight, 0) * 3, 0);
+    if (right <= left || bottom <= top) {
+        return true;
+    }
+    const auto destroy = [](XImage* p) { XDestroyImage(p); };
+    std::unique_ptr<XImage, decltype(destroy)> image(
+        XGetImage(display.get(), root, left, top, right - left, bottom - top, AllPlanes, ZPixmap),
+        destroy);
+    if (!image) {
+        return false;
+    }
+    for (int y = top; y < bottom; y++) {
+        for (int x = left; x < right; x++) {
+            const unsigned long pixel = XGetPixel(image.get(), x - left, y - top);
+            unsigned char* p = &rgb[(static_cast<std::size_t>(y - iY) * iWidth + (x - iX)) * 3];
+            p[0] = Channel(pixel, attributes.visual->red_mask);
+            p[1] = Channel(pixel, attributes.visual->green_mask);
+            p[2] = Channel(pixel, attributes.visual->blue_mask);
+        }
+    }
+    return true;
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct ScreenArea {
     int x = 0;
@@ -15,3 +16,6 @@ struct ScreenArea {
 // Writes the area (clipped to the screen) to file; the error text otherwise.
 // The toolkit's drawing must have reached the server first (pump before).
 bool SaveScreenPng(const std::string& file, ScreenArea area, std::string& error);
+// Reads a screen area as RGB rows of width * height pixels; what lies off the
+// screen stays black.
+bool CaptureScreen(int iX, int iY, int iWidth, int iHeight, std::vector<unsigned char>& rgb);

@@ -3,6 +3,7 @@
 #include <termios.h>
 #include <unistd.h>
 #include <wx/combobox.h>
+#include <wx/display.h>
 #include <wx/image.h>
 
 #include <algorithm>
@@ -425,7 +426,8 @@ TEST_F(SettingsSheetGui, NetworkPageRowsAndChoices) {
             shown.push_back(list->GetItemText(row, 0) + " " + list->GetItemText(row, 1) + " " +
                             list->GetItemText(row, 2));
         }
-        EXPECT_EQ(shown, (std::vector<wxString>{"4 0.0.0.0 ", "3 10.0.0.0 Delta",
+        // Without a description the interface's name stands in the Name column.
+        EXPECT_EQ(shown, (std::vector<wxString>{"4 0.0.0.0 eth-e", "3 10.0.0.0 Delta",
                                                 "2 198.51.100.3 Gamma Wireless", "1 0.0.0.0 Beta",
                                                 "0 198.51.100.1 Alpha"}));
         EXPECT_EQ(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 3);
@@ -464,6 +466,36 @@ TEST_F(SettingsSheetGui, NetworkListerFailureKeepsTheAdapter) {
     EXPECT_EQ(g_Options.csSelectedDeviceName, "rpcap://eth-b");
     EXPECT_EQ(std::find(host.calls.begin(), host.calls.end(), "CloseEthernetLinks"),
               host.calls.end());
+}
+
+// The +/- buttons beside the numbers step them, one per click, both ways.
+TEST_F(SettingsSheetGui, SpinButtonsStepTheirNumbers) {
+    const struct {
+        int iStartPage;
+        int iEdit;
+    } cases[] = {{0, 1064}, {2, 1063}, {3, 1057}};  // time-out, BACnet/IP port, minutes
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.iEdit);
+        RunSheet(c.iStartPage, host, [&](CSettingsSheet* sheet) {
+            auto* edit = Shown<wxTextCtrl>(sheet, c.iEdit);
+            auto* spin = Shown<wxWindow>(sheet, 1055);
+            long before = 0;
+            ASSERT_TRUE(edit->GetValue().ToCLong(&before));
+            // GTK 3 lays the two buttons side by side, - left of +.
+            const wxSize size = spin->GetSize();
+            const bool bSideBySide = size.x > size.y;
+            const wxPoint up =
+                bSideBySide ? wxPoint(size.x * 3 / 4, size.y / 2) : wxPoint(size.x / 2, size.y / 4);
+            const wxPoint down =
+                bSideBySide ? wxPoint(size.x / 4, size.y / 2) : wxPoint(size.x / 2, size.y * 3 / 4);
+            for (const wxPoint& at : {up, up, up, down}) {
+                ClickAt(spin, at);
+                Pump(100);
+            }
+            EXPECT_EQ(edit->GetValue(), wxString::Format("%ld", before + 2));
+            PressKey(WXK_ESCAPE);
+        });
+    }
 }
 
 // COM0..COM9 all on pseudo-terminals.
@@ -505,9 +537,9 @@ TEST_F(MSTPPageGui, PortsBaudAndHeldPort) {
     RunSheet(8, host, [&](CSettingsSheet* sheet) {
         int selection = -1;
         std::vector<wxString> ports = Ports(sheet, selection);
-        EXPECT_EQ(ports.size(), 11u);  // COM3 free: listed twice
+        EXPECT_EQ(ports.size(), 10u);  // COM3 configured and free: listed once
         EXPECT_EQ(ports[3], "COM3");
-        EXPECT_EQ(ports[4], "COM3");
+        EXPECT_EQ(ports[4], "COM4");
         EXPECT_EQ(selection, 3);
         EXPECT_EQ(Shown<wxComboBox>(sheet, 1102)->GetStringSelection(), "38400");
         Pump(200);
@@ -617,6 +649,16 @@ TEST(MainWindowSettings, StartUpAndSettingsButtonOpenTheSheet) {
         driver.Stop();
         startPage = sheet->GetTreebook()->GetPageText(
             static_cast<size_t>(sheet->GetTreebook()->GetSelection()));
+        // The sheet and the window behind it lie wholly on the screen.
+        Pump(300);
+        const wxRect screen = wxDisplay(0u).GetClientArea();
+        for (wxWindow* window : {static_cast<wxWindow*>(sheet), sheet->GetParent()}) {
+            ASSERT_NE(window, nullptr);
+            const wxRect shown(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize());
+            EXPECT_TRUE(screen.Contains(shown)) << shown;
+        }
+        SaveScreenArea(wxRect(wxPoint(0, 0), wxGetDisplaySize()), OSTREL_SCREENSHOT_DIR,
+                       "first_start_with_preferences");
         ClickAt(sheet->FindWindow(wxID_CANCEL));
         done = true;
     });

@@ -7,11 +7,10 @@
 #include <wx/stopwatch.h>
 #include <wx/utils.h>
 
-#include <filesystem>
 #include <functional>
 #include <string>
 
-#include "tests/screenshot/screen_png.h"
+#include "tests/gui_screenshot.h"
 
 // Dispatches events (idle processing included) for the time given.
 inline void Pump(int ms) {
@@ -40,11 +39,7 @@ inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 20000) 
 // Saves the whole screen as build/screenshots/<name>.png.
 inline void SaveScreenshot(const std::string& name) {
     Pump(200);
-    const std::string folder = std::string(OSTREL_BINARY_DIR) + "/screenshots";
-    std::filesystem::create_directories(folder);
-    const std::string file = folder + "/" + name + ".png";
-    std::string error;
-    if (!SaveScreenPng(file, {}, error)) {
-        ADD_FAILURE() << "screenshot failed: " << file << ": " << error;
-    }
+    const wxSize screen = wxGetDisplaySize();
+    SaveScreenArea(wxRect(wxPoint(0, 0), screen), std::string(OSTREL_BINARY_DIR) + "/screenshots",
+                   name);
 }

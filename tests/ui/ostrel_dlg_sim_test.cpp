@@ -1,12 +1,15 @@
 // The real main window against simulated devices: the window runs on side A of
 // a namespace pair the test creates (entered after the display opened), the
 // simulator on side B.
+#include <wx/gauge.h>
+#include <wx/stopwatch.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include <fstream>
 #include <map>
+#include <vector>
 
 #include "gui_helpers.h"
 #include "tests/engine_e2e/sim_fixture.h"
@@ -130,6 +133,79 @@ TEST_F(WindowSimTest, RefreshFillsTheRealTree) {
     pDlg->ExpandAllItemsInBACnetTree(nullptr);
     pDlg->ShowTreeItem(root);
     SaveScreenshot("main_window_refresh");
+}
+
+// Whether a pixel is of the progress bar's fill (a saturated blue).
+bool IsFill(const unsigned char* p) {
+    return p[2] > 180 && p[0] < 120 && p[2] - p[0] > 100;
+}
+
+// Pixels of the fill in a screen area.
+int FillPixels(const wxRect& area) {
+    std::vector<unsigned char> rgb;
+    EXPECT_TRUE(CaptureScreen(area.x, area.y, area.width, area.height, rgb));
+    int iCount = 0;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+        iCount += IsFill(&rgb[i]) ? 1 : 0;
+    }
+    return iCount;
+}
+
+// Columns of the area with fill in them (the theme draws the bar as a thin line).
+int FillWidth(const wxRect& area) {
+    std::vector<unsigned char> rgb;
+    EXPECT_TRUE(CaptureScreen(area.x, area.y, area.width, area.height, rgb));
+    int iColumns = 0;
+    for (int x = 0; x < area.width; x++) {
+        for (int y = 0; y < area.height; y++) {
+            if (IsFill(&rgb[(static_cast<size_t>(y) * area.width + x) * 3])) {
+                iColumns++;
+                break;
+            }
+        }
+    }
+    return iColumns;
+}
+
+// One second into a Refresh the bar shows its new run from the start, at the
+// window's present size: not the last run's full bar, nor its size before the
+// window was made larger while it was hidden.
+TEST_F(WindowSimTest, ProgressBarOneSecondIntoARefresh) {
+    StartSim(kThreeDevices);
+    OpenWindow();
+    wxGauge* pBar = pDlg->ProgressBar();
+    // A run that ends full and hides (its timer steps it on every 100 ms).
+    pDlg->StartProgressBar(10000);
+    for (int i = 0; i < 94; i++) {
+        pDlg->StepProgressBar();
+    }
+    Pump(200);
+    const wxRect oldBar(pBar->ClientToScreen(wxPoint(0, 0)), pBar->GetClientSize());
+    ASSERT_GT(FillWidth(oldBar), oldBar.width * 9 / 10);
+    ASSERT_TRUE(PumpUntil([&] { return !pBar->IsShown(); }));
+    pDlg->SetSize(pDlg->GetSize() + wxSize(200, 120));
+    Pump(500);
+
+    wxStopWatch watch;
+    bool bChecked = false;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (bChecked || watch.Time() < 1000 || pDlg->WaitDepth() == 0) {
+            return;
+        }
+        bChecked = true;
+        const wxRect bar(pBar->ClientToScreen(wxPoint(0, 0)), pBar->GetClientSize());
+        EXPECT_GT(bar.width, oldBar.width + 150);
+        EXPECT_LT(FillWidth(bar), bar.width * 4 / 10) << "the bar one second into ten";
+        // Where the bar was before the window grew, the tree shows.
+        EXPECT_EQ(FillPixels(oldBar), 0);
+        SaveScreenshot("progress_bar_one_second_into_refresh");
+    });
+    timer.Start(50);
+    watch.Start();
+    Click(kIdRefresh);
+    ASSERT_TRUE(PumpUntil([&] { return bChecked && !pDlg->Engine().IsBusy(); }, 60000));
+    timer.Stop();
 }
 
 // Clear object list and Exit, each chosen while the refresh waits for a device

@@ -1,18 +1,22 @@
 // The real main window under xvfb-run: start-up log, shut-down, progress bar,
 // the device tree with its mouse handling, and the commands. Every link stays
 // off in this namespace; the tests that open links create their own namespaces.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <unistd.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/display.h>
 #include <wx/gauge.h>
 #include <wx/menu.h>
+#include <wx/msgdlg.h>
 #include <wx/timer.h>
 #include <wx/treectrl.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -24,11 +28,14 @@
 #include "core/options.h"
 #include "core/strings.h"
 #include "gui_helpers.h"
+#include "links/mstp_stack.h"
+#include "monitor/monitor_list_dlg_ui.h"
 #include "platform/shell_open.h"
 #include "testsupport/netns_rig.h"
 #include "testsupport/test_http_server.h"
 #include "testsupport/test_options.h"
 #include "ui/fyi_box_ui.h"
+#include "ui/message_box_ui.h"
 #include "ui/ostrel_dlg_ui.h"
 #include "ui/wx_tree_view_ui.h"
 #include "webclient/kelvane_com.h"
@@ -149,6 +156,17 @@ protected:
         window = new COstrelDlg(nullptr);
         window->Show();
         ASSERT_TRUE(PumpUntil([this] { return window && window->IsStartedUp(); }, 10000));
+        // The window manager may still be placing the window: clicks wait until
+        // it holds still.
+        wxPoint last;
+        int iStill = 0;
+        PumpUntil([&] {
+            Pump(100);
+            const wxPoint now = window->ClientToScreen(wxPoint(0, 0));
+            iStill = now == last ? iStill + 1 : 0;
+            last = now;
+            return iStill >= 3;
+        });
     }
 
     // Runs the shut-down (if none runs) and waits until the window is gone.
@@ -452,6 +470,36 @@ TEST_F(MainWindowTreeTest, RightClickOffersWhatTheItemTakes) {
     }
 }
 
+// Shift+F10 and the Menu key open the popup of the selected item, as the right
+// click does.
+TEST_F(MainWindowTreeTest, KeyboardOpensTheTreePopup) {
+    int iShown = 0;
+    std::string sFirst;
+    window->m_ShowTreePopup = [&](wxMenu& menu) {
+        iShown++;
+        sFirst = menu.FindItemByPosition(0)->GetItemLabelText().ToStdString();
+    };
+    const struct {
+        const char* pszKey;
+        int iKey;
+        int iModifiers;
+    } keys[] = {{"Shift+F10", WXK_F10, wxMOD_SHIFT},
+                {"Menu", WXK_MENU, wxMOD_NONE}};  // the simulator sends the Menu key for WXK_MENU
+    for (const auto& key : keys) {
+        SCOPED_TRACE(key.pszKey);
+        Tree().SelectItem(presentValue);
+        window->Tree()->SetFocus();
+        Pump(100);
+        const int iBefore = iShown;
+        wxUIActionSimulator().Char(key.iKey, key.iModifiers);
+        ASSERT_TRUE(PumpUntil([&] { return iShown > iBefore; }));
+        Pump(200);
+        EXPECT_EQ(iShown, iBefore + 1);  // once per key
+        EXPECT_EQ(sFirst, "Refresh");
+        EXPECT_EQ(Tree().GetSelectedItem(), presentValue);
+    }
+}
+
 TEST_F(MainWindowTreeTest, DoubleClickOnANoteOpensItsMessageDespiteItsFlag) {
     g_Options.HideFYIMessage[338] = true;
     window->AddFYINote(nullptr, 338);
@@ -556,6 +604,17 @@ TEST_F(MainWindowTest, AutomaticUpdateCheckIsSilentOnFailureAndAsksOnce) {
     settings["AutoUpdateTime"] = "50";
     Open();
     CKelvaneCom::SetTimeouts(500, 2000);
+    // The check re-arms itself a minute ahead at least: after each of its ticks
+    // the test arms it again at once.
+    int iSeen = -1;
+    wxTimer rearm;
+    rearm.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (window && window->m_TimerTicks[kTimerUpdateCheck] != iSeen) {
+            iSeen = window->m_TimerTicks[kTimerUpdateCheck];
+            window->SetTimer(kTimerUpdateCheck, 10);
+        }
+    });
+    rearm.Start(20);
     {
         CTestHttpServer server(CTestHttpServer::Mode::kRefuse);
         CKelvaneCom::SetHost(server.Url());
@@ -575,6 +634,7 @@ TEST_F(MainWindowTest, AutomaticUpdateCheckIsSilentOnFailureAndAsksOnce) {
         const size_t iBefore = server.Requests().size();
         PumpUntil([&] { return server.Requests().size() >= iBefore + 2; });
         iChecksWhileOpen = static_cast<int>(server.Requests().size() - iBefore);
+        rearm.Stop();
         window->KillTimer(kTimerUpdateCheck);
         return IDNO;
     });
@@ -615,6 +675,220 @@ TEST_F(MainWindowTest, PointsListLoadsQuietlyAtStart) {
         Close();
     }
     unlink("points_list.xml");
+}
+
+// The work area of the screen the tests run on.
+wxRect ScreenArea() {
+    return wxDisplay(0u).GetClientArea();
+}
+
+// The window's client area where the display shows it (the toolkit's record
+// of a top-level window's place lags behind the window manager's moves).
+wxRect OnScreen(wxWindow* pWindow) {
+    return wxRect(pWindow->ClientToScreen(wxPoint(0, 0)), pWindow->GetClientSize());
+}
+
+// Waits until the window manager has shown the window at a place that holds.
+void WaitUntilPlaced(wxWindow* pWindow) {
+    ASSERT_TRUE(PumpUntil([&] { return pWindow->IsShownOnScreen(); }, 10000));
+    wxRect last;
+    PumpUntil(
+        [&] {
+            Pump(150);
+            const wxRect now = OnScreen(pWindow);
+            const bool bSettled = now == last;
+            last = now;
+            return bSettled;
+        },
+        5000);
+}
+
+void ExpectCentredOn(const wxRect& inner, const wxRect& outer) {
+    const wxPoint offset =
+        (inner.GetPosition() + inner.GetSize() / 2) - (outer.GetPosition() + outer.GetSize() / 2);
+    // Within the difference of the window manager's frames.
+    EXPECT_LE(std::abs(offset.x), 4) << inner << " on " << outer;
+    EXPECT_LE(std::abs(offset.y), 30) << inner << " on " << outer;
+}
+
+TEST_F(MainWindowTest, OpensCentredWhollyOnTheScreenAndTheMonitorTableSparesTheButtons) {
+    Open();
+    WaitUntilPlaced(window);
+    const wxRect rect = OnScreen(window);
+    EXPECT_TRUE(ScreenArea().Contains(rect)) << rect << " on " << ScreenArea();
+    ExpectCentredOn(rect, ScreenArea());
+    SaveScreenshot("main_window_placed");
+
+    ClickButton(window->FindWindow(kIdMonitor));
+    ASSERT_NE(window->m_pMonitorListDlg, nullptr);
+    WaitUntilPlaced(window->m_pMonitorListDlg);
+    const wxRect table = OnScreen(window->m_pMonitorListDlg);
+    EXPECT_TRUE(ScreenArea().Contains(table)) << table;
+    for (int iID : {kIdRefresh, kIdReport, kIdMonitor, kIdNetwork, kIdSettings, kIdUpdates,
+                    kIdAbout, kIdExit}) {
+        EXPECT_FALSE(table.Intersects(window->FindWindow(iID)->GetScreenRect())) << iID;
+    }
+}
+
+// The FYI box of Report, answered by Esc: its place and size, on a fresh window
+// and once the monitor table was shown and hidden again.
+TEST_F(MainWindowTest, BoxesCentredOnTheWindowAndSizedToTheirText) {
+    Open();
+    WaitUntilPlaced(window);
+    std::vector<wxRect> vBoxes;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        CLockingFYIMessageBox* pBox = FindFYIBox();
+        if (pBox == nullptr) {
+            return;
+        }
+        timer.Stop();
+        WaitUntilPlaced(pBox);
+        vBoxes.push_back(OnScreen(pBox));
+        if (vBoxes.size() == 2) {
+            SaveScreenshot("report_box_after_monitor_table");
+        }
+        // Every line of the message shows: the text needs no scrolling.
+        auto* pText =
+            dynamic_cast<wxTextCtrl*>(pBox->FindWindow(CLockingFYIMessageBox::kMessageID));
+        ASSERT_NE(pText, nullptr);
+        const int iLines = pText->GetNumberOfLines();
+        const int iLine = pText->GetCharHeight();
+        EXPECT_GE(pText->GetClientSize().y, iLines * iLine) << iLines << " lines";
+        pBox->SetFocus();
+        wxUIActionSimulator().Char(WXK_ESCAPE);
+    });
+    timer.Start(50);
+    ClickButton(window->FindWindow(kIdReport));
+    ASSERT_TRUE(PumpUntil([&] { return vBoxes.size() == 1 && !FindFYIBox(); }, 10000));
+
+    ClickButton(window->FindWindow(kIdMonitor));
+    WaitUntilPlaced(window->m_pMonitorListDlg);
+    window->m_pMonitorListDlg->Close();
+    ASSERT_TRUE(PumpUntil([&] { return !window->m_pMonitorListDlg->IsShown(); }));
+    window->Raise();
+    Pump(200);
+    timer.Start(50);
+    ClickButton(window->FindWindow(kIdReport));
+    ASSERT_TRUE(PumpUntil([&] { return vBoxes.size() == 2 && !FindFYIBox(); }, 10000));
+    for (const wxRect& box : vBoxes) {
+        ExpectCentredOn(box, OnScreen(window));
+    }
+    EXPECT_EQ(vBoxes[1].GetSize(), vBoxes[0].GetSize());
+
+    // A message box with one long line wraps it.
+    SetMessageBoxSink(ShowWxMessageBox);
+    wxRect messageBox;
+    wxTimer answer;
+    answer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        for (wxWindow* w : wxTopLevelWindows) {
+            auto* pDialog = dynamic_cast<wxGenericMessageDialog*>(w);
+            if (pDialog && pDialog->IsModal() && pDialog->IsShownOnScreen()) {
+                answer.Stop();
+                WaitUntilPlaced(pDialog);
+                messageBox = OnScreen(pDialog);
+                ClickButton(pDialog->FindWindow(wxID_OK));
+                return;
+            }
+        }
+    });
+    answer.Start(50);
+    std::string sLong;
+    for (int i = 0; i < 40; i++) {
+        sLong += "The feedback could not be sent to the server. ";
+    }
+    MessageAndLog("%s", sLong.c_str());
+    answer.Stop();
+    EXPECT_LE(messageBox.width, ScreenArea().width * 2 / 3) << messageBox;
+    EXPECT_TRUE(ScreenArea().Contains(messageBox)) << messageBox;
+    ExpectCentredOn(messageBox, OnScreen(window));
+}
+
+// Esc closes an open menu and nothing else; on the window it still shuts down.
+TEST_F(MainWindowTest, EscOnAnOpenMenuClosesOnlyTheMenu) {
+    Open();
+    WaitUntilPlaced(window);
+    int iOpened = 0;
+    int iClosed = 0;
+    window->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+        iOpened++;
+        event.Skip();
+    });
+    window->Bind(wxEVT_MENU_CLOSE, [&](wxMenuEvent& event) {
+        iClosed++;
+        event.Skip();
+    });
+    const struct {
+        const char* pszWay;
+        std::function<void()> open;
+    } ways[] = {
+        {"F10", [] { wxUIActionSimulator().Char(WXK_F10); }},
+        {"click",
+         [this] {
+             wxMenuBar* pBar = window->GetMenuBar();
+             ClickAt(pBar, wxPoint(20, pBar->GetClientSize().y / 2));
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.pszWay);
+        window->Tree()->SetFocus();
+        Pump(100);
+        const int iOpenedBefore = iOpened;
+        way.open();
+        ASSERT_TRUE(PumpUntil([&] { return iOpened > iOpenedBefore; }));
+        Pump(200);
+        wxUIActionSimulator().Char(WXK_ESCAPE);
+        ASSERT_TRUE(PumpUntil([&] { return iClosed == iOpened; }));
+        Pump(500);
+        ASSERT_TRUE(window);
+        EXPECT_FALSE(window->IsShutDownStarted());
+    }
+    window->Tree()->SetFocus();
+    Pump(100);
+    wxUIActionSimulator().Char(WXK_ESCAPE);
+    EXPECT_TRUE(PumpUntil([this] { return !window; }, 10000));
+}
+
+// Timer 4 is re-armed at a minute at least, however small AutoUpdateTime is.
+TEST_F(MainWindowTest, UpdateCheckNeverRunsMoreThanOnceAMinute) {
+    settings["AutoUpdateTime"] = "0";
+    Open();
+    window->SetTimer(kTimerUpdateCheck, 1);
+    const int iTicks = window->m_TimerTicks[kTimerUpdateCheck];
+    ASSERT_TRUE(PumpUntil([&] { return window->m_TimerTicks[kTimerUpdateCheck] > iTicks; }));
+    Pump(1000);
+    EXPECT_EQ(window->m_TimerTicks[kTimerUpdateCheck], iTicks + 1);
+}
+
+// The start-up takes the MS/TP timings as the command-line driver does: a
+// negative value is 0, not four billion milliseconds.
+TEST_F(MainWindowTest, NegativeMSTPTimingsStartAsZero) {
+    settings["MSTP_Tslot"] = "-1";
+    settings["MSTP_Tno_token"] = "-5";
+    settings["MSTP_Tturnaround"] = "40";
+    Open();
+    EXPECT_EQ(g_MSTPStack.Tslot, 0u);
+    EXPECT_EQ(g_MSTPStack.Tno_token, 0u);
+    EXPECT_EQ(g_MSTPStack.Tturnaround, 40u);
+}
+
+// Nothing the toolkit complains about while the window starts and draws.
+TEST_F(MainWindowTest, StartPrintsNoToolkitWarnings) {
+    std::fflush(stderr);
+    const int iSaved = dup(2);
+    const int iFile = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(iFile, 0);
+    dup2(iFile, 2);
+    close(iFile);
+    Open();
+    WaitUntilPlaced(window);
+    Pump(300);
+    std::fflush(stderr);
+    dup2(iSaved, 2);
+    close(iSaved);
+    const std::string sErrors = ReadFile("stderr.txt");
+    EXPECT_EQ(sErrors.find("CRITICAL"), std::string::npos) << sErrors;
+    EXPECT_EQ(sErrors.find("Gtk-WARNING"), std::string::npos) << sErrors;
 }
 
 }  // namespace

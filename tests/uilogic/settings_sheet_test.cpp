@@ -278,14 +278,15 @@ TEST(SettingsSheet, AdapterRowsAndChoices) {
         EXPECT_EQ(IsCurrentAdapter(c.device, c.address, page), c.bCurrent) << c.device;
         EXPECT_EQ(AdapterChoiceMessage(c.name, c.address), c.iMessage) << c.device;
     }
-    EXPECT_EQ(AdapterRowName("Network adapter Intel Network adapter PRO"), "Intel PRO");
+    EXPECT_EQ(
+        AdapterRowName({"rpcap://eth0", "Network adapter Intel Network adapter PRO", "0.0.0.0"}),
+        "Intel PRO");
 }
 
 TEST(SettingsSheet, MSTPPortBaudAndAddress) {
     int iSelection = 0;
     auto freePorts = [](int i) { return i == 2 || i == 5; };
-    EXPECT_EQ(BuildPortList(5, freePorts, iSelection),
-              (std::vector<std::string>{"COM2", "COM5", "COM5"}));
+    EXPECT_EQ(BuildPortList(5, freePorts, iSelection), (std::vector<std::string>{"COM2", "COM5"}));
     EXPECT_EQ(iSelection, 1);
     EXPECT_EQ(BuildPortList(3, freePorts, iSelection),
               (std::vector<std::string>{"COM2", "COM3", "COM5"}));

@@ -1,0 +1,123 @@
+// The X side of the window tests: a window manager on the display (placement,
+// decorations and focus as a user meets them) and screen captures. Kept apart
+// from the test files: the X headers' macros (None, Status, Bool) clash with
+// the toolkit's and the test framework's names.
+#include "tests/gui_display.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+pid_t g_WindowManager = 0;
+
+// True when a window manager has set its check window on the root window.
+bool WindowManagerRuns(Display* pDisplay) {
+    const Atom check = XInternAtom(pDisplay, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = 0;
+    int iFormat = 0;
+    unsigned long iItems = 0;
+    unsigned long iAfter = 0;
+    unsigned char* pData = nullptr;
+    const int iStatus =
+        XGetWindowProperty(pDisplay, DefaultRootWindow(pDisplay), check, 0, 1, False, XA_WINDOW,
+                           &type, &iFormat, &iItems, &iAfter, &pData);
+    const bool bRuns = iStatus == Success && type == XA_WINDOW && iItems == 1;
+    if (pData != nullptr) {
+        XFree(pData);
+    }
+    return bRuns;
+}
+
+// True once the window manager frames a window mapped now: it sets its check
+// property before it manages windows, and a window mapped in between stays
+// unmanaged (placed as if none ran). A probe that stays unframed is mapped anew.
+bool WindowManagerFramesWindows(Display* pDisplay) {
+    const Window root = DefaultRootWindow(pDisplay);
+    bool bFramed = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!bFramed && std::chrono::steady_clock::now() < deadline) {
+        const Window probe = XCreateSimpleWindow(pDisplay, root, 0, 0, 10, 10, 0, 0, 0);
+        XMapWindow(pDisplay, probe);
+        XSync(pDisplay, False);
+        const auto retry = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (!bFramed && std::chrono::steady_clock::now() < retry) {
+            Window rootReturn = 0;
+            Window parent = 0;
+            Window* pChildren = nullptr;
+            unsigned int iChildren = 0;
+            if (XQueryTree(pDisplay, probe, &rootReturn, &parent, &pChildren, &iChildren) != 0) {
+                bFramed = parent != root;
+            }
+            if (pChildren != nullptr) {
+                XFree(pChildren);
+            }
+            if (!bFramed) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        XDestroyWindow(pDisplay, probe);
+        XSync(pDisplay, False);
+    }
+    return bFramed;
+}
+
+}  // namespace
+
+bool EnsureWindowManager(std::string& sError) {
+    Display* pDisplay = XOpenDisplay(nullptr);
+    if (pDisplay == nullptr) {
+        sError = "no display";
+        return false;
+    }
+    bool bRuns = WindowManagerRuns(pDisplay);
+    if (!bRuns) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        // Its chatter stays off the tests' output (some tests read standard error).
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        char sName[] = "openbox";
+        char sOption[] = "--sm-disable";
+        char* argv[] = {sName, sOption, nullptr};
+        if (posix_spawnp(&g_WindowManager, "openbox", &actions, nullptr, argv, environ) != 0) {
+            g_WindowManager = 0;
+            sError = "openbox does not start (Debian package openbox)";
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (g_WindowManager != 0 && !bRuns && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            bRuns = WindowManagerRuns(pDisplay);
+        }
+        if (!bRuns && sError.empty()) {
+            sError = "openbox did not take the screen";
+        }
+        if (bRuns && !WindowManagerFramesWindows(pDisplay)) {
+            bRuns = false;
+            sError = "openbox frames no window";
+        }
+    }
+    XCloseDisplay(pDisplay);
+    return bRuns;
+}
+
+void StopWindowManager() {
+    if (g_WindowManager != 0) {
+        kill(g_WindowManager, SIGTERM);
+        waitpid(g_WindowManager, nullptr, 0);
+        g_WindowManager = 0;
+    }
+}

@@ -1,0 +1,108 @@
+#include "ui/screen_place_ui.h"
+
+#include <wx/app.h>
+#include <wx/display.h>
+#include <wx/stopwatch.h>
+#include <wx/window.h>
+
+#include <algorithm>
+
+namespace {
+
+wxRect WorkArea(const wxWindow* pWindow) {
+    const int iScreen = wxDisplay::GetFromWindow(pWindow);
+    return wxDisplay(iScreen == wxNOT_FOUND ? 0u : unsigned(iScreen)).GetClientArea();
+}
+
+// Moves a shown window back to its place when the window manager puts it
+// elsewhere as it maps it (openbox ignores the place a window asks for before
+// it shows). The toolkit passes a move on only when the place differs from the
+// one it last asked for: a step aside first, then the place. Gives up after a
+// few moves or two seconds, so that it never fights the user's own moves.
+class CPlacer : public wxEvtHandler {
+public:
+    CPlacer(wxWindow* pWindow, const wxPoint& place) : m_pWindow(pWindow), m_Place(place) {
+        m_pWindow->Bind(wxEVT_MOVE, &CPlacer::OnMove, this);
+        m_pWindow->Bind(wxEVT_DESTROY, &CPlacer::OnDestroy, this);
+    }
+
+private:
+    void OnMove(wxMoveEvent& event) {
+        event.Skip();
+        if (m_Watch.Time() > 2000 || m_iMoves >= 4) {
+            Finish();
+            return;
+        }
+        if (m_pWindow->GetPosition() == m_Place) {
+            if (m_iMoves > 0) {
+                Finish();
+            }
+            return;
+        }
+        m_iMoves++;
+        m_pWindow->Move(m_iMoves == 1 ? m_Place + wxPoint(0, 1) : m_Place);
+    }
+    void OnDestroy(wxWindowDestroyEvent& event) {
+        event.Skip();
+        if (event.GetEventObject() == m_pWindow) {
+            Finish();
+        }
+    }
+    void Finish() {
+        if (m_bFinished) {
+            return;
+        }
+        m_bFinished = true;
+        m_pWindow->Unbind(wxEVT_MOVE, &CPlacer::OnMove, this);
+        m_pWindow->Unbind(wxEVT_DESTROY, &CPlacer::OnDestroy, this);
+        wxTheApp->CallAfter([this] { delete this; });
+    }
+
+    wxWindow* m_pWindow;
+    wxPoint m_Place;
+    wxStopWatch m_Watch;
+    int m_iMoves = 0;
+    bool m_bFinished = false;
+};
+
+}  // namespace
+
+void PlaceWithinScreen(wxWindow* pWindow, const wxPoint& at) {
+    const wxRect area = WorkArea(pWindow->GetParent() ? pWindow->GetParent() : pWindow);
+    wxSize size = pWindow->GetSize();
+    size.IncTo(pWindow->GetBestSize());
+    wxPoint place;
+    place.x = std::max(std::min(at.x, area.GetRight() + 1 - size.x), area.x);
+    place.y = std::max(std::min(at.y, area.GetBottom() + 1 - size.y), area.y);
+    pWindow->Move(place);
+    if (pWindow->IsShown()) {
+        new CPlacer(pWindow, place);
+    }
+}
+
+void CentreOnOwner(wxWindow* pWindow) {
+    wxWindow* pOwner = pWindow->GetParent();
+    wxRect owner;
+    if (pOwner != nullptr && pOwner->IsShown()) {
+        // Its client area as the display has it.
+        owner = wxRect(pOwner->ClientToScreen(wxPoint(0, 0)), pOwner->GetClientSize());
+    } else {
+        owner = WorkArea(pWindow);
+    }
+    // While a top-level window is being shown its size can read as its frame's
+    // alone: the size its contents take is the least.
+    wxSize size = pWindow->GetSize();
+    size.IncTo(pWindow->GetBestSize());
+    PlaceWithinScreen(pWindow, wxPoint(owner.x + (owner.width - size.x) / 2,
+                                       owner.y + (owner.height - size.y) / 2));
+}
+
+void CentreOnOwnerWhenShown(wxWindow* pWindow) {
+    CentreOnOwner(pWindow);
+    pWindow->Bind(wxEVT_SHOW, [pWindow](wxShowEvent& event) {
+        if (event.IsShown()) {
+            CentreOnOwner(pWindow);
+        }
+        event.Skip();
+    });
+}
