@@ -101,7 +101,7 @@ public:
     virtual void WaitForInput(int iMilliseconds);
     // The response wait's longest pause between two receive polls (and two
     // yields to the window).
-    static constexpr int kInputWaitMs = 5;
+    static constexpr int kInputWaitMs = 10;
     // The monotonic clock of the response wait, in nanoseconds; tests replace it
     // (with SleepMs) to wait in fake time.
     virtual int64_t ReadClockNs() const;
