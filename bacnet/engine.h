@@ -94,6 +94,14 @@ public:
     // The pauses of the procedures; tests replace it. With m_bPumpPauses the
     // window's YieldToUI runs every few milliseconds of a pause.
     virtual void SleepMs(int iMilliseconds);
+    // Sleeps until a link may have received something or iMilliseconds pass:
+    // the response wait's pause between receive polls. Without links it is a
+    // plain pause; the data links wait on their descriptors; tests replace it
+    // to wait in fake time.
+    virtual void WaitForInput(int iMilliseconds);
+    // The response wait's longest pause between two receive polls (and two
+    // yields to the window).
+    static constexpr int kInputWaitMs = 10;
     // The monotonic clock of the response wait, in nanoseconds; tests replace it
     // (with SleepMs) to wait in fake time.
     virtual int64_t ReadClockNs() const;

@@ -95,6 +95,12 @@ void CBACnetEngine::SleepMs(int iMilliseconds) {
     }
 }
 
+void CBACnetEngine::WaitForInput(int iMilliseconds) {
+    if (iMilliseconds > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(iMilliseconds));
+    }
+}
+
 int64_t CBACnetEngine::ReadClockNs() const {
     return SteadyClockNs();
 }

@@ -1,5 +1,10 @@
 // The wait for one answer: polls the links and lets the window dispatch its
 // events until the answer's processing clears the wait flag or the time is up.
+// Between polls it sleeps until a link has something or a few milliseconds
+// pass, so that a silent device costs neither a core nor the window's painting.
+#include <algorithm>
+#include <cmath>
+
 #include "bacnet/engine.h"
 #include "bacnet/res_message.h"
 #include "core/options.h"
@@ -30,7 +35,11 @@ bool CBACnetEngine::WaitForResponce(uint8_t cInvokeID) {
         // open, say) does not use up the answer's time.
         stopwatch.Lap();
         ReceivePoll();
-        SleepMs(0);
+        if (g_Options.bWaitingForResponse && !IsHalted()) {
+            const float fLeft =
+                static_cast<float>(g_Options.lResponseTimeOut) - g_Options.fResponseElapsed;
+            WaitForInput(std::clamp(static_cast<int>(std::ceil(fLeft)), 1, kInputWaitMs));
+        }
         stopwatch.Lap();
         g_Options.fResponseElapsed += stopwatch.GetElapsedSeconds() * 1000.0f;
         if (g_Options.bWaitingForResponse &&

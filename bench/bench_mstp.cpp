@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -157,6 +159,62 @@ void BM_MSTPPollForMasterAnswer(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MSTPPollForMasterAnswer)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// Token use on the node's own worker thread, with the scheduling it gets: the
+// peer (station 1) passes the token and measures from its token's last octet
+// written to the first octet of the node's next frame; with Tusage_timeout
+// 20 ms it sends the token again when the node is later than that. The peer
+// stands in for a device with a processor of its own, so it runs real-time
+// where allowed. OSTREL_MSTP_SECONDS sets the run's length (default 20 s);
+// bench/mstp_load_bench.sh runs it idle and with every core busy.
+void BM_MSTPTokenUseLatency(benchmark::State& state) {
+    const char* pszSeconds = getenv("OSTREL_MSTP_SECONDS");
+    const int iSeconds = pszSeconds != nullptr ? std::max(1, atoi(pszSeconds)) : 20;
+    PtyPort pty(64);
+    CMSTPStack node;
+    Quiet(node);
+    node.Nmax_master = 7;
+    node.Connect(NoCallback, 64, 38400, 3);
+    peer::Master peer(pty.master, 1, 7);
+    peer.Tusage_timeout = 20;
+    peer.keepFrames = false;
+    peer.measuring = false;  // from the node's first token on, after its start-up
+    peer.Start();
+    sched_param param{};
+    param.sched_priority = 30;
+    const bool bPeerRealTime = pthread_setschedparam(peer.NativeHandle(), SCHED_FIFO, &param) == 0;
+    for (auto _ : state) {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        peer.measuring = true;
+        std::this_thread::sleep_for(std::chrono::seconds(iSeconds));
+    }
+    peer.Stop();
+    node.Disconnect();
+    std::vector<double> uses = peer.tokenAnswerMs;
+    if (const char* pszDump = getenv("OSTREL_MSTP_DUMP")) {
+        if (FILE* pFile = fopen(pszDump, "w")) {
+            for (double ms : uses) {
+                fprintf(pFile, "%.3f\n", ms);
+            }
+            fclose(pFile);
+        }
+    }
+    std::sort(uses.begin(), uses.end());
+    if (!uses.empty()) {
+        state.counters["use_p50_ms"] = uses[uses.size() / 2];
+        state.counters["use_p99_ms"] = uses[uses.size() * 99 / 100];
+        state.counters["use_max_ms"] = uses.back();
+        state.counters["over_15ms"] =
+            static_cast<double>(uses.end() - std::upper_bound(uses.begin(), uses.end(), 15.0));
+    }
+    state.counters["tokens"] = static_cast<double>(uses.size());
+    state.counters["resends"] = peer.tokenResends.load();
+    state.counters["lost"] = peer.successorsLost.load();
+    state.counters["seconds"] = iSeconds;
+    state.SetLabel("node " + MSTPWorkerScheduling() + ", peer " +
+                   (bPeerRealTime ? "SCHED_FIFO 30" : "default"));
+}
+BENCHMARK(BM_MSTPTokenUseLatency)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

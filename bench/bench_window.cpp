@@ -5,6 +5,10 @@
 //   bench_window refresh   one Refresh with the links of settings.ini in the current
 //                          folder: its wall time and the longest gap between two ticks
 //                          of a 10 ms probe timer while it runs
+//   bench_window silent    the Monitor Table of points_list.xml shown while its device
+//                          never answers: the process's share of a core over 5 s of
+//                          waits, then the longest gap between two paints of the main
+//                          window over 5 s more, a 10 ms probe timer invalidating its tree
 // Each prints one line of name=value figures.
 #include <time.h>
 #include <unistd.h>
@@ -15,6 +19,7 @@
 #include <wx/treectrl.h>
 #include <wx/weakref.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -150,15 +155,82 @@ int BenchRefresh() {
     return 0;
 }
 
+// CPU seconds used by the whole process so far.
+double ProcessCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+int BenchSilent() {
+    COstrelDlg* pWindow = OpenStarted();
+    wxCommandEvent show(wxEVT_MENU, kIdMenuMonitorTable);
+    pWindow->GetEventHandler()->ProcessEvent(show);
+    auto inWait = [&] { return pWindow->WaitDepth() > 0 && g_Options.bWaitingForResponse; };
+    // Time in waits, sampled by a timer the waits dispatch.
+    int iSamples = 0;
+    int iSamplesInWait = 0;
+    bool bInvalidate = false;
+    wxTimer probe;
+    bool bSawWait = false;
+    probe.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        bSawWait = bSawWait || inWait();
+        iSamples++;
+        iSamplesInWait += inWait() ? 1 : 0;
+        if (bInvalidate) {
+            pWindow->Tree()->Refresh();
+        }
+    });
+    Clock::time_point lastPaint;
+    double fLongestGapMs = 0;
+    bool bMeasuringPaints = false;
+    int iPaints = 0;
+    pWindow->Tree()->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+        const Clock::time_point now = Clock::now();
+        if (bMeasuringPaints) {
+            iPaints++;
+            fLongestGapMs = std::max(fLongestGapMs, Ms(now - lastPaint));
+        }
+        lastPaint = now;
+        event.Skip();
+    });
+    probe.Start(50);  // sampling only: light, so that it hardly adds to the figure
+    // The waits run inside Pump: the probe, which they dispatch, sees them.
+    PumpUntil([&] { return bSawWait; });
+    iSamples = iSamplesInWait = 0;
+    // 1: the waits alone.
+    auto start = Clock::now();
+    const double fCpuStart = ProcessCpuSeconds();
+    PumpUntil([&] { return Ms(Clock::now() - start) >= 5000; });
+    const double fCpuPct =
+        100 * (ProcessCpuSeconds() - fCpuStart) / (Ms(Clock::now() - start) / 1000);
+    const double fInWaitPct = iSamples > 0 ? 100.0 * iSamplesInWait / iSamples : 0;
+    // 2: the tree invalidated every 10 ms; the gaps between its paints.
+    bInvalidate = true;
+    probe.Start(10);
+    pWindow->Tree()->Refresh();
+    PumpUntil([&] { return iPaints > 0 || Ms(Clock::now() - start) >= 6000; });
+    bMeasuringPaints = true;
+    lastPaint = Clock::now();
+    start = Clock::now();
+    PumpUntil([&] { return Ms(Clock::now() - start) >= 5000; });
+    bMeasuringPaints = false;
+    probe.Stop();
+    printf("cpu_pct=%.2f in_wait_pct=%.1f longest_paint_gap_ms=%.1f paints=%d\n", fCpuPct,
+           fInWaitPct, fLongestGapMs, iPaints);
+    Close(pWindow);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string sMode = argc > 1 ? argv[1] : "";
-    if (sMode != "paint" && sMode != "elements" && sMode != "refresh") {
-        fprintf(stderr, "usage: %s paint|elements|refresh\n", argv[0]);
+    if (sMode != "paint" && sMode != "elements" && sMode != "refresh" && sMode != "silent") {
+        fprintf(stderr, "usage: %s paint|elements|refresh|silent\n", argv[0]);
         return 2;
     }
-    if (sMode != "refresh") {
+    if (sMode != "refresh" && sMode != "silent") {
         // Every link off, no settings sheet: nothing leaves this machine.
         std::ofstream("settings.ini") << "[Ostrel]\nDebug=0\nbShowModeDlgOnStart=0\n"
                                          "bEnabledBACnetIP=0\nbEnabledBACnetEth=0\n"
@@ -175,6 +247,7 @@ int main(int argc, char** argv) {
     SetMessageBoxSink([](const std::string&, int) { return IDOK; });
     int iResult = sMode == "paint"      ? BenchPaint()
                   : sMode == "elements" ? BenchElements()
+                  : sMode == "silent"   ? BenchSilent()
                                         : BenchRefresh();
     wxEntryCleanup();
     return iResult;

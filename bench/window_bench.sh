@@ -5,8 +5,14 @@
 #   3. a Refresh of one simulated device with 200 objects, elements on, iPollDelay 100 ms,
 #      in network namespaces of its own (root): its wall time, the longest gap between two
 #      ticks of a 10 ms probe timer meanwhile, and the command-line driver's wall time for
-#      the same refresh.
-# Usage: bash bench/window_bench.sh [1|2|3|all]
+#      the same refresh;
+#   4. the Monitor Table shown with two points of a device that answers no read
+#      (every read waits out its 2,000 ms time-out), in network namespaces of its own
+#      (root): the process's share of a core over 5 s of waits (goal < 5 %; a 50 ms
+#      timer samples the share of time in waits) and the
+#      longest gap between two paints of the main window's tree, invalidated every
+#      10 ms, over 5 s more (goal < 100 ms).
+# Usage: bash bench/window_bench.sh [1|2|3|4|all]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -69,4 +75,36 @@ INI
         kill "$sim" 2>/dev/null; wait "$sim" 2>/dev/null || true
         sim=
     done
+fi
+
+if [ "$which" = 4 ] || [ "$which" = all ]; then
+    echo "== 4: waits on a silent monitored device"
+    ip netns list | grep -q "^$A" || netns_pair_up "$A" "$B"
+    cat >"$work/settings.ini" <<INI
+[Ostrel]
+bacnet_port=47808
+csSelectedDeviceName=rpcap://ostrel0
+bEnabledBACnetIP=1
+bEnabledBACnetEth=0
+bEnabledBACnetMSTP=0
+bShowModeDlgOnStart=0
+AutoUpdate=0
+Debug=0
+lResponseTimeOut=2000
+iMonitorList_refresh_interval=1
+INI
+    cat >"$work/points_list.xml" <<XML
+<object_list><settings></settings><properties><property id='85' /></properties><object>
+<point device='8' network='0' network_type='0' ip_address='198.51.100.2' object_type='0' instance_number='1' />
+<point device='8' network='0' network_type='0' ip_address='198.51.100.2' object_type='0' instance_number='2' />
+</object></object_list>
+XML
+    rm -f "$work/ready"
+    ip netns exec "$B" node tests/sim/sim.js --broadcast 198.51.100.255 --ready "$work/ready" \
+        --instance 8 --silent-reads >/dev/null &
+    sim=$!
+    for _ in $(seq 600); do [ -f "$work/ready" ] && break; sleep 0.05; done
+    (cd "$work" && ip netns exec "$A" xvfb-run -a "$bench" silent 2>/dev/null)
+    kill "$sim" 2>/dev/null; wait "$sim" 2>/dev/null || true
+    sim=
 fi

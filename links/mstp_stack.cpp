@@ -1,6 +1,9 @@
 #include "links/mstp_stack.h"
 
 #include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdarg>
@@ -13,6 +16,61 @@
 #include "links/mstp_frame.h"
 
 CMSTPStack g_MSTPStack;
+
+namespace {
+
+// Real-time priority of the worker: above ordinary threads, below the
+// kernel's own interrupt threads (50).
+constexpr int kWorkerRealTimePriority = 20;
+// The nice value asked for when no real-time policy is allowed.
+constexpr int kWorkerNice = -10;
+
+std::mutex g_SchedulingLock;
+std::string g_sWorkerScheduling = "not started";
+bool g_bSchedulingLogged = false;
+
+}  // namespace
+
+std::string MSTPWorkerScheduling() {
+    std::lock_guard<std::mutex> lock(g_SchedulingLock);
+    return g_sWorkerScheduling;
+}
+
+void CMSTPStack::RaiseWorkerScheduling() {
+    // The node must use a token within Tusage_delay (15 ms) even while every
+    // core is busy: a real-time policy where the system allows one, else the
+    // highest nice value allowed; the node runs either way.
+    std::string sGot;
+    sched_param param{};
+    param.sched_priority = kWorkerRealTimePriority;
+    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0) {
+        sGot = "SCHED_FIFO " + std::to_string(kWorkerRealTimePriority);
+    } else {
+        rlimit limit{};
+        int iNice = kWorkerNice;
+        // RLIMIT_NICE allows nice values down to 20 - limit.
+        if (getrlimit(RLIMIT_NICE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+            20 - static_cast<int>(limit.rlim_cur) > iNice) {
+            iNice = 20 - static_cast<int>(limit.rlim_cur);
+        }
+        const id_t tid = static_cast<id_t>(gettid());
+        if (iNice < getpriority(PRIO_PROCESS, tid) && setpriority(PRIO_PROCESS, tid, iNice) == 0) {
+            sGot = "nice " + std::to_string(iNice);
+        } else {
+            sGot = "default (nice " + std::to_string(getpriority(PRIO_PROCESS, tid)) + ")";
+        }
+    }
+    bool bLog = false;
+    {
+        std::lock_guard<std::mutex> lock(g_SchedulingLock);
+        g_sWorkerScheduling = sGot;
+        bLog = !g_bSchedulingLogged;
+        g_bSchedulingLogged = true;
+    }
+    if (bLog) {
+        LogText("MSTP.FYI worker scheduling: %s", sGot.c_str());
+    }
+}
 
 CMSTPStack::CMSTPStack() : m_pLine(&m_SerialLine) {}
 
@@ -301,6 +359,7 @@ void CMSTPStack::RunPass() {
 }
 
 void CMSTPStack::MSTPThread() {
+    RaiseWorkerScheduling();
     m_fLastLapMs = m_pLine->NowMs();
     while (bConnected && !m_bStop) {
         RunPass();

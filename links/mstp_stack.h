@@ -153,6 +153,8 @@ private:
     bool Open(MSTPCallback callback, int iPort, int iBaud, uint8_t cStation);
     void StopWorker();
     void MSTPThread();
+    // Called by the worker on itself; see MSTPWorkerScheduling.
+    void RaiseWorkerScheduling();
     double MsToNextTimeout() const;
     uint8_t NextStation(uint32_t station) const;
     void ClearQueue();
@@ -204,3 +206,8 @@ private:
 };
 
 extern CMSTPStack g_MSTPStack;
+
+// The scheduling the last worker thread got: "SCHED_FIFO <priority>" where a
+// real-time policy is allowed, else "nice <value>" or "default (nice <value>)".
+// The first worker of the process logs it.
+std::string MSTPWorkerScheduling();

@@ -62,6 +62,10 @@ public:
     void ReceivePoll() override;
     // As ReceivePoll; returns the number of NPDUs handed on.
     int ReceivePackets();
+    // Sleeps until the capture adapter or the MS/TP receive queue has something
+    // for a link that receives, or iMilliseconds pass. The UDP socket is left
+    // out: it only sends, and a datagram nobody reads would keep it ready.
+    void WaitForInput(int iMilliseconds) override;
 
     // Called by the MS/TP node on its worker thread: queues one received NPDU.
     static void mstp_stack_call_back(const uint8_t* pData, uint16_t iLength, uint8_t cStation);

@@ -1,5 +1,7 @@
 // The one road in: the MS/TP receive queue, then every frame waiting on the
 // capture adapter, each NPDU handed to ProcessPacket2.
+#include <poll.h>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -55,6 +57,36 @@ int COstrelEngine::ReceivePackets() {
         }
     }
     return iCount;
+}
+
+void COstrelEngine::WaitForInput(int iMilliseconds) {
+    if (iMilliseconds <= 0) {
+        return;
+    }
+    pollfd fds[2];
+    nfds_t iCount = 0;
+    if (m_MSTPLink.Receives()) {
+        fds[iCount++] = {g_MSTPReceiveQueue.Descriptor(), POLLIN, 0};
+    }
+    if (m_pCapture != nullptr && (m_IPLink.Receives() || m_EthernetLink.Receives())) {
+        const int fd = pcap_get_selectable_fd(m_pCapture);
+        if (fd >= 0) {
+            fds[iCount++] = {fd, POLLIN, 0};
+        }
+    }
+    if (iCount == 0 || g_Options.bReceivePaused) {
+        CBACnetEngine::WaitForInput(iMilliseconds);
+        return;
+    }
+    // An error or hang-up reported at once would make this a spin: wait out
+    // the time then.
+    const int64_t iStart = SteadyClockNs();
+    if (poll(fds, iCount, iMilliseconds) < 0 || std::any_of(fds, fds + iCount, [](const pollfd& p) {
+            return (p.revents & ~POLLIN) != 0;
+        })) {
+        const int iLeft = iMilliseconds - static_cast<int>((SteadyClockNs() - iStart) / 1000000);
+        CBACnetEngine::WaitForInput(iLeft);
+    }
 }
 
 int COstrelEngine::DrainMSTPQueue() {

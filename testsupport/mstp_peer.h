@@ -268,6 +268,8 @@ public:
         m_stop = false;
         m_thread = std::thread([this] { Run(); });
     }
+    // The peer's thread, to give it a scheduling policy (benchmarks).
+    std::thread::native_handle_type NativeHandle() { return m_thread.native_handle(); }
     void Stop() {
         m_stop = true;
         if (m_thread.joinable()) {
@@ -303,6 +305,14 @@ public:
     // Time from each token this peer passed to the first octet of the
     // successor's next frame (read after Stop).
     std::vector<double> tokenAnswerMs;
+    // Tokens sent again because the successor did not use one within
+    // Tusage_timeout, and successors given up after the retry.
+    std::atomic<int> tokenResends{0};
+    std::atomic<int> successorsLost{0};
+    // While clear, token uses and re-sends are not counted (a warm-up).
+    std::atomic<bool> measuring{true};
+    // Received frames are kept for Received and WaitFor; long runs switch it off.
+    bool keepFrames = true;
     // The standard's defaults.
     double Tno_token = 500, Tslot = 10, Tusage_timeout = 100, Tturnaround_ms = 2;
     unsigned Nmax_info_frames = 1, Nmin_octets = 4, Npoll = 50, Nretry_token = 1;
@@ -337,6 +347,9 @@ private:
     void ResetEventCount() { m_eventBase = m_reader.octetsSeen; }
 
     void Record(const Frame& frame) {
+        if (!keepFrames) {
+            return;
+        }
         std::lock_guard<std::mutex> lock(m_lock);
         m_received.push_back(frame);
     }
@@ -434,9 +447,11 @@ private:
             m_state = State::IDLE;
         } else if (silence >= Tusage_timeout && m_retryCount < Nretry_token) {  // RetrySendToken
             m_retryCount++;
+            tokenResends += measuring ? 1 : 0;
             SendToken();
             ResetEventCount();
         } else if (silence >= Tusage_timeout) {  // FindNewSuccessor
+            successorsLost += measuring ? 1 : 0;
             PS = Next(NS);
             Send(FRAME_POLL, PS);
             NS = TS;
@@ -513,7 +528,7 @@ private:
                 m_frame = m_reader.Parse();
                 if (m_frame) {
                     Record(*m_frame);
-                    if (m_awaitingTokenUser && m_frame->source == NS) {
+                    if (m_awaitingTokenUser && m_frame->source == NS && measuring) {
                         tokenAnswerMs.push_back(std::chrono::duration<double, std::milli>(
                                                     m_frame->firstOctet - m_tokenSent)
                                                     .count());

@@ -50,6 +50,7 @@ constexpr int kSettingsPageGeneral = 0;
 constexpr int kSettingsPageNetwork = 7;
 constexpr int kRefreshProgressMs = 10000;
 constexpr int kUpdateProgressMs = 5000;
+constexpr int kMaxDispatchesPerYield = 16;
 constexpr const char* kInstallerPath = "files/resources/Installer_Ostrel.exe";
 
 }  // namespace
@@ -347,16 +348,28 @@ void COstrelDlg::YieldToUI() {
         return;
     }
     m_iWaitDepth++;
-    // GTK draws below the priority of timers: paint what is invalid now, at most
-    // every 15 ms (a flood of yields, one per element read, would spend its time
-    // in round trips to the display).
+    if (wxEventLoopBase* pLoop = wxEventLoopBase::GetActive()) {
+        // Each Dispatch runs the ready sources of the highest priority: events
+        // and timers first, then, once they are through, GTK's frame clock
+        // (layout and paint of every window). Pending marks what it finds
+        // ready, so Dispatch does not block. The bound keeps one yield from
+        // dispatching a flood of events.
+        for (int i = 0; i < kMaxDispatchesPerYield && pLoop->Pending(); i++) {
+            pLoop->Dispatch();
+        }
+    }
+    // Events that keep coming can still hold the frame clock back: at most
+    // every 15 ms, paint what is invalid in every shown top-level window (main
+    // window, Monitor Table, an open box) directly. More often would spend the
+    // time in round trips to the display when yields follow each other.
     const auto now = std::chrono::steady_clock::now();
     if (now - m_LastRepaint >= std::chrono::milliseconds(15)) {
         m_LastRepaint = now;
-        Update();
-    }
-    if (wxEventLoopBase* pLoop = wxEventLoopBase::GetActive()) {
-        pLoop->DispatchTimeout(0);
+        for (wxWindow* pWindow : wxTopLevelWindows) {
+            if (pWindow->IsShown()) {
+                pWindow->Update();
+            }
+        }
     }
     m_iWaitDepth--;
 }

@@ -216,8 +216,9 @@ TEST_F(RefreshTest, NestedWaitTakesOverTheWaitState) {
 }
 
 // In fake time: a second spent dispatching events (a box left open) on every
-// pass does not use up the answer's time; only the polls and pauses count, so
-// the 30 ms time-out ends the wait after 31 pauses of 1 ms.
+// pass does not use up the answer's time; only the polls and the waits for
+// input count, so the 30 ms time-out ends the wait after three waits of 10 ms
+// and one of 1 ms (a wait never runs past the time left, but lasts at least 1 ms).
 TEST_F(RefreshTest, TimeOutCountsPollsAndPausesNotDispatching) {
     engine.Responder = nullptr;
     uint8_t cIAm[] = {0x01, 0x00, 0x10, 0x00, 0xC4, 0x02, 0x00, 0x04, 0xD2};
@@ -226,7 +227,7 @@ TEST_F(RefreshTest, TimeOutCountsPollsAndPausesNotDispatching) {
     window.m_OnYield = [this] { engine.iNowNs += 1000 * int64_t{1000000}; };
     const int iPollsBefore = engine.iPolls;
     EXPECT_FALSE(engine.SendReadProperty(pDevice, nullptr, 85, false));
-    EXPECT_EQ(engine.iPolls - iPollsBefore, 31);
+    EXPECT_EQ(engine.iPolls - iPollsBefore, 4);
     EXPECT_FLOAT_EQ(g_Options.fResponseElapsed, 31.0f);
 }
 

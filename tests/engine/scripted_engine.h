@@ -38,10 +38,14 @@ public:
                            frame.cIP, nullptr);
         }
     }
-    // Fake time: it moves only in the pauses, at least a millisecond each (the
-    // response wait's pause of 0 yields).
+    // Fake time: it moves only in the pauses and the response wait's waits for
+    // input, at least a millisecond each (a pause of 0 yields).
     void SleepMs(int iMilliseconds) override {
         iSleptMs += iMilliseconds;
+        iNowNs += std::max(iMilliseconds, 1) * int64_t{1000000};
+    }
+    void WaitForInput(int iMilliseconds) override {
+        iWaitedMs += iMilliseconds;
         iNowNs += std::max(iMilliseconds, 1) * int64_t{1000000};
     }
     int64_t ReadClockNs() const override { return iNowNs; }
@@ -60,5 +64,6 @@ public:
     bool bSendWorks = true;
     int iPolls = 0;
     long iSleptMs = 0;
+    long iWaitedMs = 0;
     int64_t iNowNs = 0;
 };

@@ -6,6 +6,10 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
+#include "core/stopwatch.h"
 #include "links/mstp_receive_queue.h"
 #include "links/mstp_stack.h"
 #include "links_fixture.h"
@@ -115,6 +119,27 @@ TEST_F(MSTPHandOver, PollHandsQueuedRecordsOnInOrderWithAFullSourceAddress) {
         EXPECT_TRUE(engine.packets[i].sourceIP.empty());
         EXPECT_EQ(engine.packets[i].sourceMAC, (Bytes{static_cast<uint8_t>(9 + i), 0, 0, 0, 0, 0}));
     }
+}
+
+// The response wait's pause sleeps while the queue is empty, ends when the
+// node queues a record, and sleeps again once the poll has taken it.
+TEST_F(MSTPHandOver, WaitForInputWakesOnAQueuedRecordOnly) {
+    engine.OpenMSTP();
+    ASSERT_TRUE(g_MSTPStack.bConnected);
+    auto waitedMs = [&](int iMs) {
+        const int64_t iStart = SteadyClockNs();
+        engine.WaitForInput(iMs);
+        return (SteadyClockNs() - iStart) / 1000000;
+    };
+    EXPECT_GE(waitedMs(50), 49);
+    std::thread node([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        COstrelEngine::mstp_stack_call_back(kIAm.data(), 16, 9);
+    });
+    EXPECT_LT(waitedMs(20000), 10000);
+    node.join();
+    EXPECT_EQ(engine.ReceivePackets(), 1);
+    EXPECT_GE(waitedMs(50), 49);
 }
 
 TEST_F(MSTPHandOver, RecordsWaitWhileMSTPIsSwitchedOff) {

@@ -7,11 +7,14 @@
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
+#include <csignal>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <vector>
 
 #include "gui_helpers.h"
+#include "monitor/monitor_list_dlg_ui.h"
 #include "tests/engine_e2e/sim_fixture.h"
 #include "ui/ostrel_dlg_ui.h"
 #include "ui/wx_tree_view_ui.h"
@@ -63,7 +66,7 @@ std::string RootLabels(ITreeView& tree) {
 
 class WindowSimTest : public SimTest {
 protected:
-    void OpenWindow() {
+    void OpenWindow(std::map<std::string, std::string> extra = {}) {
         std::map<std::string, std::string> settings = {
             {"Debug", "1"},
             {"bShowModeDlgOnStart", "0"},
@@ -74,6 +77,7 @@ protected:
             {"lCheckForResponseTime", "10"},
             {"LockingFYIMessageBox_276", "1"},
             {"csSelectedDeviceName", "rpcap://" + rig.A().csInterface}};
+        settings.merge(extra);
         std::ofstream out("settings.ini");
         out << "[Ostrel]\n";
         for (const auto& entry : settings) {
@@ -272,6 +276,76 @@ TEST_F(WindowSimTest, ClearAndExitDuringARefreshWait) {
         pDlg->OnExit();
         ASSERT_TRUE(PumpUntil([&] { return !pDlg; }, 10000));
     }
+}
+
+// Counts the paints of a window and of every window inside it that is not a
+// top-level window of its own (the list of the Monitor Table paints in a child).
+void CountPaints(wxWindow* pWindow, const std::function<void()>& onPaint) {
+    pWindow->Bind(wxEVT_PAINT, [onPaint](wxPaintEvent& event) {
+        onPaint();
+        event.Skip();
+    });
+    for (wxWindow* pChild : pWindow->GetChildren()) {
+        if (!pChild->IsTopLevel()) {
+            CountPaints(pChild, onPaint);
+        }
+    }
+}
+
+// A monitored device falls silent: every read of the table's poll waits out
+// its time-out. A timer that the waits dispatch invalidates the main window and
+// the Monitor Table; both must be painted while a wait still runs.
+TEST_F(WindowSimTest, MainWindowAndMonitorTableRepaintWhileADeviceIsSilent) {
+    StartSim(R"([{"instance": 8, "name": "M", "address": "198.51.100.2",
+                  "objects": [{"type": 0, "instance": 1,
+                               "properties": {"85": {"type": "real", "value": 1.5}}},
+                              {"type": 0, "instance": 2,
+                               "properties": {"85": {"type": "real", "value": 1.5}}}]}])");
+    std::ofstream("points_list.xml") << R"(<object_list><settings></settings>
+        <properties><property id='85' /></properties><object>
+        <point device='8' network='0' network_type='0' ip_address='198.51.100.2'
+               object_type='0' instance_number='1' />
+        <point device='8' network='0' network_type='0' ip_address='198.51.100.2'
+               object_type='0' instance_number='2' />
+        </object></object_list>)";
+    OpenWindow({{"iMonitorList_refresh_interval", "1"}});
+    unlink("points_list.xml");
+    wxCommandEvent show(wxEVT_MENU, kIdMenuMonitorTable);
+    pDlg->GetEventHandler()->ProcessEvent(show);
+    ASSERT_TRUE(PumpUntil([&] { return pDlg->IsMonitorTableShown(); }));
+    CMonitorListDlg* pTable = pDlg->m_pMonitorListDlg;
+    // The first poll is answered: the device was there.
+    auto rowShows = [&](const char* pszText) {
+        for (int i = 0; i < pTable->List().GetColumnCount(); i++) {
+            if (pTable->List().GetItemText(0, i).find(pszText) != wxString::npos) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return rowShows("1.5"); }, 20000));
+
+    SignalSim(SIGUSR1);  // every answer stops
+    auto inWait = [&] { return pDlg && pDlg->WaitDepth() > 0 && g_Options.bWaitingForResponse; };
+    int iMainPaints = 0;
+    int iTablePaints = 0;
+    CountPaints(pDlg, [&] { iMainPaints += inWait() ? 1 : 0; });
+    CountPaints(pTable, [&] { iTablePaints += inWait() ? 1 : 0; });
+    int iRefreshes = 0;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (inWait()) {
+            iRefreshes++;
+            pDlg->Refresh();
+            pTable->Refresh();
+        }
+    });
+    timer.Start(50);
+    EXPECT_TRUE(PumpUntil([&] { return iMainPaints >= 5 && iTablePaints >= 5; }, 30000))
+        << iMainPaints << " paints of the main window and " << iTablePaints
+        << " of the table in waits, after " << iRefreshes << " invalidations in waits";
+    timer.Stop();
+    SaveScreenshot("silent_device_waits");
 }
 
 }  // namespace
