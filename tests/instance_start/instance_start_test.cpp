@@ -177,6 +177,20 @@ public:
         return ia != order.end() && ib != order.end() && ia > ib;
     }
 
+    // Raises window a until it lies above window b: a window that is still
+    // settling (placed, its menu bar shown) may come up over a again.
+    bool RaiseAbove(Window a, Window b, int iTimeoutMs) const {
+        const auto start = Clock::now();
+        while (!IsAbove(a, b)) {
+            if (MillisecondsSince(start) > iTimeoutMs)
+                return false;
+            XRaiseWindow(m_pDisplay, a);
+            XSync(m_pDisplay, False);
+            Sleep(20);
+        }
+        return true;
+    }
+
     // A plain window over the given one, on top of the stack.
     Window Cover(Window window) const {
         XWindowAttributes attributes;
@@ -234,7 +248,7 @@ TEST_F(InstanceStartTest, SecondStartRaisesTheFirstAndTouchesNoFile) {
     const Window window = StartFirst(first);
     ASSERT_NE(window, 0u);
     const Window cover = display.Cover(window);
-    ASSERT_TRUE(display.IsAbove(cover, window));
+    ASSERT_TRUE(display.RaiseAbove(cover, window, kStartTimeoutMs));
 
     const fs::path second = MakeFolder("second");
     const auto before = Snapshot(second);
