@@ -87,8 +87,8 @@ private:
     void OnCaptureOpenFailed(int32_t lReceivePollMs);
     // After an opener failed: the receive poll runs on while another link is open.
     void KeepReceivePollForOpenLinks(int32_t lReceivePollMs);
-    // Reads every frame waiting on the capture adapter for the links it hands on to.
-    int ReadCapture();
+    // Reads every frame waiting on the capture adapter for the links named.
+    int ReadCapture(bool bIP, bool bEthernet);
     // Hands the NPDU of one captured frame to the processing; false when the
     // frame holds none for an active link.
     bool ProcessCapturedFrame(const uint8_t* pFrame, int iCaptured, int iWire, bool bIP,

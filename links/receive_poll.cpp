@@ -51,8 +51,11 @@ int COstrelEngine::ReceivePackets() {
         return 0;
     }
     int iCount = m_MSTPLink.Receives() ? m_MSTPLink.Receive() : 0;
-    if (!m_bClosing) {
-        iCount += ReadCapture();
+    // Asked after the queue's processing, which can open or close links.
+    const bool bIP = m_pCapture.HandsOnIP();
+    const bool bEthernet = m_pCapture.HandsOnEthernet();
+    if (!m_bClosing && (bIP || bEthernet)) {
+        iCount += ReadCapture(bIP, bEthernet);
     }
     return iCount;
 }
@@ -84,12 +87,7 @@ void COstrelEngine::WaitForInput(int iMilliseconds) {
     }
 }
 
-int COstrelEngine::ReadCapture() {
-    const bool bIP = m_pCapture.HandsOnIP();
-    const bool bEthernet = m_pCapture.HandsOnEthernet();
-    if (!bIP && !bEthernet) {
-        return 0;
-    }
+int COstrelEngine::ReadCapture(bool bIP, bool bEthernet) {
     int iCount = 0;
     const uint16_t iPort = static_cast<uint16_t>(g_Options.bacnet_port);
     // The frame is copied before it is processed: processing can show a box, the
