@@ -38,6 +38,10 @@ public:
     virtual void YieldToUI() {}
 };
 
+// The window timer whose tick runs the receive poll; the engine arms it
+// (COstrelEngine::ArmReceivePoll) and the window runs the poll on it.
+constexpr int kReceivePollTimer = 2;
+
 // The window timers the data links run their receive poll on.
 class IWindowTimers {
 public:

@@ -20,9 +20,9 @@ namespace {
 
 class CNoHost : public ISettingsHost {
 public:
-    void OpenMSTP() override {}
-    void OpenBACnetEthernet() override {}
-    void OpenBACnetIP() override {}
+    void OpenMSTP(const MSTPLinkValues&) override {}
+    void OpenBACnetEthernet(const EthernetLinkValues&) override {}
+    void OpenBACnetIP(const IPLinkValues&) override {}
     void CloseEthernetLinks() override {}
     void SetUpdateTimer(int32_t) override {}
     void SetDebugLogEnabled(bool) override {}

@@ -20,7 +20,9 @@ constexpr int kFYICannotOpenAdapter = 332;
 
 }  // namespace
 
-COstrelEngine::COstrelEngine() = default;
+COstrelEngine::COstrelEngine() {
+    m_pCapture.Serve(m_IPLink, m_EthernetLink);
+}
 
 // The capture adapter and the UDP socket close with their owners.
 COstrelEngine::~COstrelEngine() = default;
@@ -43,77 +45,50 @@ void COstrelEngine::CloseCapture() {
 
 void COstrelEngine::CloseEthernetLinks() {
     CloseCapture();
-    if (m_pUDPSocket != nullptr) {
-        m_pUDPSocket->Forget();
-    }
+    m_pUDPSocket->Forget();
 }
 
 void COstrelEngine::OnSelectNetworkDevice() {
     TraceEntry("COstrelDlg::OnSelectNetworkDevice()\n");
     TreeCommands().OnClearObjectList();
-    for (NetworkType type : {NetworkType::kMSTP, NetworkType::kEthernet, NetworkType::kIP}) {
-        Link(type).Open();
-    }
+    // Each opener takes the options as the one before left them.
+    OpenMSTP();
+    OpenBACnetEthernet();
+    OpenBACnetIP();
     TreeObserver().UpdateGlobalFYINotes();
 }
 
-void COstrelEngine::OpenBACnetEthernet() {
-    OpenCaptureLink(false);
+bool COstrelEngine::OpenBACnetEthernet(const EthernetLinkValues& values) {
+    if (m_EthernetLink.Open(values)) {
+        return true;
+    }
+    OnCaptureOpenFailed(values.lReceivePollMs);
+    return false;
 }
 
-void COstrelEngine::OpenBACnetIP() {
-    OpenCaptureLink(true);
+bool COstrelEngine::OpenBACnetIP(const IPLinkValues& values) {
+    if (m_IPLink.Open(values)) {
+        return true;
+    }
+    OnCaptureOpenFailed(values.lReceivePollMs);
+    return false;
 }
 
-void COstrelEngine::OpenCaptureLink(bool bBACnetIPOpener) {
-    if (!g_Options.bEnabledBACnetIP && !g_Options.bEnabledBACnetEth) {
-        CloseCapture();
-        return;
-    }
-    if (g_Options.csSelectedDeviceName.empty()) {
-        CloseCapture();
-        return;
-    }
-    if (m_pCapture != nullptr) {
-        bool bOtherLinkOn =
-            bBACnetIPOpener ? g_Options.bEnabledBACnetEth : g_Options.bEnabledBACnetIP;
-        if (bOtherLinkOn) {
-            return;
-        }
-        CloseCapture();
-    }
-    Timers().KillTimer(kReceivePollTimer);
-    std::string csError;
-    m_pCapture = OpenCaptureAdapter(g_Options.csSelectedDeviceName, csError);
-    if (m_pCapture == nullptr) {
-        LogResMessage(215, g_Options.csSelectedDeviceName.c_str(), csError.c_str());
-        g_Options.csSelectedDeviceName.clear();
-        Boxes().LockingFYIMessageBox(kFYICannotOpenAdapter, true);
-        KeepReceivePollForOpenLinks();
-        return;
-    }
-    GetIPAddressOfDevice();
-    GetMACAddressFromDevice();
-    m_OwnAddresses.Read(g_Options.csSelectedDeviceName, SteadyClockMs());
-    if (bBACnetIPOpener) {
-        m_pUDPSocket->Close();
-        m_pUDPSocket->SetDevice(StripRpcapPrefix(g_Options.csSelectedDeviceName));
-        if (!m_pUDPSocket->Open("255.255.255.255", static_cast<uint16_t>(g_Options.bacnet_port))) {
-            LogResMessage(216, g_Options.bacnet_port);
-        }
-    }
-    Timers().SetTimer(kReceivePollTimer, g_Options.lCheckForResponseTime);
+void COstrelEngine::OnCaptureOpenFailed(int32_t lReceivePollMs) {
+    g_Options.csSelectedDeviceName.clear();
+    Boxes().LockingFYIMessageBox(kFYICannotOpenAdapter, true);
+    KeepReceivePollForOpenLinks(lReceivePollMs);
 }
 
-void COstrelEngine::KeepReceivePollForOpenLinks() {
+void COstrelEngine::KeepReceivePollForOpenLinks(int32_t lReceivePollMs) {
     if (m_pCapture != nullptr || m_MSTPLink.IsOpen()) {
-        Timers().SetTimer(kReceivePollTimer, g_Options.lCheckForResponseTime);
+        ArmReceivePoll(lReceivePollMs);
     }
 }
 
-void COstrelEngine::GetIPAddressOfDevice() {
+void COstrelEngine::GetIPAddressOfDevice(const std::string& csDevice) {
     TraceEntry("COstrelDlg::GetIPAddressOfDevice()\n");
-    if (g_Options.csSelectedDeviceName.empty()) {
+    if (csDevice.empty()) {
         return;
     }
     std::vector<CaptureAdapterInfo> adapters;
@@ -121,7 +96,7 @@ void COstrelEngine::GetIPAddressOfDevice() {
     if (!ListCaptureAdapters(adapters, csError)) {
         return;
     }
-    std::string csWanted = StripRpcapPrefix(g_Options.csSelectedDeviceName);
+    std::string csWanted = StripRpcapPrefix(csDevice);
     for (const CaptureAdapterInfo& adapter : adapters) {
         if (strcasecmp(StripRpcapPrefix(adapter.csName).c_str(), csWanted.c_str()) != 0) {
             continue;
@@ -137,14 +112,14 @@ void COstrelEngine::GetIPAddressOfDevice() {
     }
 }
 
-void COstrelEngine::GetMACAddressFromDevice() {
+void COstrelEngine::GetMACAddressFromDevice(const std::string& csDevice) {
     TraceEntry("COstrelDlg::GetMACAddressFromDevice()\n");
-    if (g_Options.csSelectedDeviceName.empty()) {
+    if (csDevice.empty()) {
         return;
     }
     memset(g_Options.cOwnMACAddress, 0xFF, sizeof g_Options.cOwnMACAddress);
     uint8_t cMAC[6];
-    if (!ReadAdapterMACAddress(g_Options.csSelectedDeviceName, cMAC)) {
+    if (!ReadAdapterMACAddress(csDevice, cMAC)) {
         LogResMessage(212, static_cast<unsigned long>(errno));
         return;
     }

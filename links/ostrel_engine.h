@@ -12,13 +12,10 @@
 
 #include "bacnet/engine.h"
 #include "links/capture_adapter.h"
+#include "links/capture_reader.h"
 #include "links/data_link.h"
-#include "links/ipv4_reassembly.h"
-#include "links/own_addresses.h"
+#include "links/link_values.h"
 #include "links/udp_socket.h"
-
-// The window timer whose tick runs the receive poll.
-constexpr int kReceivePollTimer = 2;
 
 // Where one NPDU goes: the link (network type) and the addresses of a device.
 struct LinkTarget {
@@ -36,15 +33,24 @@ public:
 
     // Clears the object list and opens the three links on the configured adapter and port.
     void OnSelectNetworkDevice();
-    // Connects, keeps or disconnects the MS/TP node.
-    void OpenMSTP();
+    // Connects, keeps or disconnects the MS/TP node. When it would not connect,
+    // switches MS/TP off in g_Options and tells the user; false then.
+    bool OpenMSTP(const MSTPLinkValues& values);
     // Open (or close) the capture adapter for the Ethernet-based links; the BACnet/IP
-    // opener also opens the UDP socket on the broadcast address.
-    void OpenBACnetEthernet();
-    void OpenBACnetIP();
-    // The selected adapter's own addresses into g_Options.cOwnIPAddress / cOwnMACAddress.
-    void GetIPAddressOfDevice();
-    void GetMACAddressFromDevice();
+    // opener also opens the UDP socket on the broadcast address. When the adapter
+    // would not open, forgets its name in g_Options and tells the user; false then.
+    bool OpenBACnetEthernet(const EthernetLinkValues& values);
+    bool OpenBACnetIP(const IPLinkValues& values);
+    // The same with the values in g_Options.
+    void OpenMSTP() { OpenMSTP(MSTPLinkValuesOf(g_Options)); }
+    void OpenBACnetEthernet() { OpenBACnetEthernet(EthernetLinkValuesOf(g_Options)); }
+    void OpenBACnetIP() { OpenBACnetIP(IPLinkValuesOf(g_Options)); }
+    // The adapter's own addresses into g_Options.cOwnIPAddress / cOwnMACAddress.
+    void GetIPAddressOfDevice(const std::string& csDevice);
+    void GetMACAddressFromDevice(const std::string& csDevice);
+    // Runs the receive poll every lPeriodMs on the window's receive-poll timer, or stops it.
+    void ArmReceivePoll(int32_t lPeriodMs) { Timers().SetTimer(kReceivePollTimer, lPeriodMs); }
+    void StopReceivePoll() { Timers().KillTimer(kReceivePollTimer); }
     // Closes the capture adapter if it is open.
     void CloseCapture();
     // Closes the capture adapter and the UDP socket and forgets the socket's
@@ -73,33 +79,29 @@ public:
     // The data link of a network type.
     CDataLink& Link(NetworkType type);
 
-    const std::unique_ptr<CUDPSocket> m_pUDPSocket = std::make_unique<CUDPSocket>();
-    CCaptureHandle m_pCapture;
+    // The capture adapter the two Ethernet-based links share.
+    CCaptureReader m_pCapture;
 
 private:
-    friend class CBACnetIPLink;
-    friend class CBACnetEthernetLink;
-    friend class CMSTPLink;
-
-    void OpenCaptureLink(bool bBACnetIPOpener);
+    // After the adapter would not open: the name forgotten, the user told.
+    void OnCaptureOpenFailed(int32_t lReceivePollMs);
     // After an opener failed: the receive poll runs on while another link is open.
-    void KeepReceivePollForOpenLinks();
-    bool SendBACnetIP(const LinkTarget* pTarget, const uint8_t* pNPDU, int iLength);
-    bool SendBACnetEthernet(const LinkTarget* pTarget, const uint8_t* pNPDU, int iLength);
-    int DrainMSTPQueue();
+    void KeepReceivePollForOpenLinks(int32_t lReceivePollMs);
+    // Reads every frame waiting on the capture adapter for the links named.
     int ReadCapture(bool bIP, bool bEthernet);
     // Hands the NPDU of one captured frame to the processing; false when the
     // frame holds none for an active link.
     bool ProcessCapturedFrame(const uint8_t* pFrame, int iCaptured, int iWire, bool bIP,
                               bool bEthernet, uint16_t iPort);
 
-    uint8_t m_cFrame[5120] = {};
-    CIPv4Reassembly m_Reassembly;
-    COwnIPv4Addresses m_OwnAddresses;  // every IPv4 address of the open adapter
     CMSTPLink m_MSTPLink{*this};
-    CBACnetIPLink m_IPLink{*this};
-    CBACnetEthernetLink m_EthernetLink{*this};
-    // The order in which the send path and the receive poll take the links.
+    CBACnetIPLink m_IPLink{*this, m_pCapture};
+    CBACnetEthernetLink m_EthernetLink{*this, m_pCapture};
+    // The order in which the send path takes the links.
     static constexpr size_t kDataLinkCount = 3;
     CDataLink* const m_DataLinks[kDataLinkCount] = {&m_MSTPLink, &m_IPLink, &m_EthernetLink};
+
+public:
+    // The BACnet/IP link's UDP socket.
+    CUDPSocket* const m_pUDPSocket = &m_IPLink.Socket();
 };

@@ -18,40 +18,21 @@ constexpr int kSettingsPageMSTP = 8;
 
 }  // namespace
 
-void COstrelEngine::OpenMSTP() {
-    if (!g_Options.bEnabledBACnetMSTP) {
-        g_MSTPStack.Disconnect();
-        return;
+bool COstrelEngine::OpenMSTP(const MSTPLinkValues& values) {
+    if (m_MSTPLink.Open(values)) {
+        return true;
     }
-    if (g_MSTPStack.bConnected && g_MSTPStack.IsPortOpen() &&
-        g_MSTPStack.iCommPort == g_Options.MSTP_comm_port &&
-        g_MSTPStack.iBaudRate == g_Options.MSTP_baud &&
-        g_MSTPStack.TS == g_Options.MSTP_mac_address) {
-        return;
-    }
-    Timers().KillTimer(kReceivePollTimer);
-    // Disconnect waits for the worker to end: nothing appends to the queue after this.
-    g_MSTPStack.Disconnect();
-    g_MSTPReceiveQueue.Clear();
-    if (g_MSTPStack.Connect(&COstrelEngine::mstp_stack_call_back, g_Options.MSTP_comm_port,
-                            g_Options.MSTP_baud, g_Options.MSTP_mac_address)) {
-        Timers().SetTimer(kReceivePollTimer, g_Options.lCheckForResponseTime);
-        return;
-    }
-    LogResMessage(214, g_Options.MSTP_comm_port, g_Options.MSTP_baud,
-                  static_cast<unsigned>(g_Options.MSTP_mac_address));
-    KeepReceivePollForOpenLinks();
-    if (g_Options.MSTP_mac_address <= MSTP_MAX_MASTER_ADDRESS) {
+    KeepReceivePollForOpenLinks(values.lReceivePollMs);
+    if (values.cStation <= MSTP_MAX_MASTER_ADDRESS) {
         Boxes().LockingFYIMessageBox(kFYICannotOpenSerialPort, true);
         g_Options.bEnabledBACnetMSTP = false;
-        return;
+        return false;
     }
     g_Options.bEnabledBACnetMSTP = false;
     // The port is fine: the node refuses a station address that is no master's.
     FYIBoxRequest box;
     box.iRID = kFYICannotOpenSerialPort;
-    box.sMessage =
-        FormatRes(kMessageNotAMasterStation, static_cast<int>(g_Options.MSTP_mac_address));
+    box.sMessage = FormatRes(kMessageNotAMasterStation, static_cast<int>(values.cStation));
     box.bShowLeft = true;
     box.sLeft = LoadResString(230);
     box.sOK = LoadResString(282);
@@ -59,6 +40,7 @@ void COstrelEngine::OpenMSTP() {
     if (Boxes().ShowFYIBox(box) < 0) {
         Settings().OpenSettings(kSettingsPageMSTP);
     }
+    return false;
 }
 
 bool COstrelEngine::SendPayload(CBACnetDevice* pDevice, const uint8_t* pNPDU, int iLength) {

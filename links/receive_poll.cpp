@@ -50,11 +50,12 @@ int COstrelEngine::ReceivePackets() {
     if (g_Options.bReceivePaused || m_bClosing) {
         return 0;
     }
-    int iCount = 0;
-    for (CDataLink* link : m_DataLinks) {
-        if (!m_bClosing && link->Receives()) {
-            iCount += link->Receive();
-        }
+    int iCount = m_MSTPLink.Receives() ? m_MSTPLink.Receive() : 0;
+    // Asked after the queue's processing, which can open or close links.
+    const bool bIP = m_pCapture.HandsOnIP();
+    const bool bEthernet = m_pCapture.HandsOnEthernet();
+    if (!m_bClosing && (bIP || bEthernet)) {
+        iCount += ReadCapture(bIP, bEthernet);
     }
     return iCount;
 }
@@ -68,11 +69,8 @@ void COstrelEngine::WaitForInput(int iMilliseconds) {
     if (m_MSTPLink.Receives()) {
         fds[iCount++] = {g_MSTPReceiveQueue.Descriptor(), POLLIN, 0};
     }
-    if (m_pCapture != nullptr && (m_IPLink.Receives() || m_EthernetLink.Receives())) {
-        const int fd = pcap_get_selectable_fd(m_pCapture);
-        if (fd >= 0) {
-            fds[iCount++] = {fd, POLLIN, 0};
-        }
+    if (const int fd = m_pCapture.WaitDescriptor(); fd >= 0) {
+        fds[iCount++] = {fd, POLLIN, 0};
     }
     if (iCount == 0 || g_Options.bReceivePaused) {
         CBACnetEngine::WaitForInput(iMilliseconds);
@@ -87,21 +85,6 @@ void COstrelEngine::WaitForInput(int iMilliseconds) {
         const int iLeft = iMilliseconds - static_cast<int>((SteadyClockNs() - iStart) / 1000000);
         CBACnetEngine::WaitForInput(iLeft);
     }
-}
-
-int COstrelEngine::DrainMSTPQueue() {
-    int iCount = 0;
-    MSTPPacket packet;
-    while (!m_bClosing && g_MSTPReceiveQueue.Pop(packet)) {
-        if (packet.iLength == 0 || packet.iLength > sizeof packet.cData) {
-            continue;
-        }
-        // The source address is a full 6-octet buffer with the station in the first octet.
-        uint8_t cSource[6] = {packet.cMACAddress, 0, 0, 0, 0, 0};
-        ProcessPacket2(NetworkType::kMSTP, packet.cData, packet.iLength, nullptr, cSource);
-        iCount++;
-    }
-    return iCount;
 }
 
 int COstrelEngine::ReadCapture(bool bIP, bool bEthernet) {
@@ -125,7 +108,7 @@ int COstrelEngine::ReadCapture(bool bIP, bool bEthernet) {
         if (bIP && CIPv4Reassembly::IsUDPFragment(cFrame, iCaptured)) {
             // An answer larger than one frame arrives in fragments: the last one
             // completes it, the others wait in the reassembly.
-            if (!m_Reassembly.Add(cFrame, iCaptured, SteadyClockMs(), reassembled)) {
+            if (!m_pCapture.Reassembly().Add(cFrame, iCaptured, SteadyClockMs(), reassembled)) {
                 continue;
             }
             pFrame = reassembled.data();
@@ -157,7 +140,7 @@ bool COstrelEngine::ProcessCapturedFrame(const uint8_t* pFrame, int iCaptured, i
     destination.pMAC = npdu.pDestMAC;
     // An answer may be sent to any address the adapter holds now.
     destination.bOwnIP = npdu.pDestIP != nullptr && !IsBroadcastOrMulticast(npdu.pDestIP) &&
-                         m_OwnAddresses.Holds(npdu.pDestIP, SteadyClockMs());
+                         m_pCapture.OwnAddresses().Holds(npdu.pDestIP, SteadyClockMs());
     ProcessAddressedPacket(
         npdu.kind == FrameKind::kBACnetIP ? NetworkType::kIP : NetworkType::kEthernet,
         pFrame + npdu.iOffset, npdu.iLength, npdu.pSourceIP, npdu.pSourceMAC, &destination);

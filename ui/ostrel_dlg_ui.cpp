@@ -677,9 +677,13 @@ void COstrelDlg::OpenSettings(int iPage) {
     class CSheetHost : public ISettingsHost {
     public:
         explicit CSheetHost(COstrelDlg& dlg) : m_Dlg(dlg) {}
-        void OpenMSTP() override { m_Dlg.m_Engine.OpenMSTP(); }
-        void OpenBACnetEthernet() override { m_Dlg.m_Engine.OpenBACnetEthernet(); }
-        void OpenBACnetIP() override { m_Dlg.m_Engine.OpenBACnetIP(); }
+        void OpenMSTP(const MSTPLinkValues& values) override { m_Dlg.m_Engine.OpenMSTP(values); }
+        void OpenBACnetEthernet(const EthernetLinkValues& values) override {
+            m_Dlg.m_Engine.OpenBACnetEthernet(values);
+        }
+        void OpenBACnetIP(const IPLinkValues& values) override {
+            m_Dlg.m_Engine.OpenBACnetIP(values);
+        }
         void CloseEthernetLinks() override { m_Dlg.m_Engine.CloseEthernetLinks(); }
         void SetUpdateTimer(int32_t lPeriodMs) override { m_Dlg.ArmUpdateCheck(lPeriodMs); }
         void SetDebugLogEnabled(bool bEnabled) override { g_bDebugLogEnabled = bEnabled; }

@@ -56,7 +56,7 @@ enum : int {
 // The window's timers.
 enum : int {
     kTimerStartUp = 1,
-    kTimerReceivePoll = 2,
+    kTimerReceivePoll = kReceivePollTimer,
     kTimerUpdateCheck = 4,
     kTimerProgress = 5,
     kTimerYield = 6,

@@ -191,7 +191,7 @@ void ApplySettings(const SettingsValues& v, COptions& options, ISettingsHost& ho
     options.MSTP_comm_port = v.mstp.iPort;
     options.MSTP_baud = v.mstp.iBaud;
     options.MSTP_mac_address = v.mstp.cStation;
-    host.OpenMSTP();
+    host.OpenMSTP(MSTPLinkValuesOf(options));
     options.csSelectedDeviceName = v.network.csDeviceName;
     options.bEnabledBACnetEth = v.network.iEthernet != 0;
     // With both Ethernet-based links on, each opener keeps an open adapter for
@@ -200,11 +200,11 @@ void ApplySettings(const SettingsValues& v, COptions& options, ISettingsHost& ho
         static_cast<int32_t>(v.bacnetIP.iPort) != iOldPort) {
         host.CloseEthernetLinks();
     }
-    host.OpenBACnetEthernet();
+    host.OpenBACnetEthernet(EthernetLinkValuesOf(options));
     options.bacnet_port = static_cast<int32_t>(v.bacnetIP.iPort);
     StoreOwnAddress(v.network.csOwnAddress, options.cOwnIPAddress);
     options.bEnabledBACnetIP = v.network.iIP != 0;
-    host.OpenBACnetIP();
+    host.OpenBACnetIP(IPLinkValuesOf(options));
 
     options.bAutoUpdate = v.autoUpdate.iAutoUpdate != 0;
     options.lAutoUpdateTime = static_cast<int32_t>(

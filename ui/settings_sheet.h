@@ -13,16 +13,18 @@
 #include "bacnet/engine_window.h"  // FYIBoxRequest
 #include "core/options.h"
 #include "links/capture_adapter.h"
+#include "links/link_values.h"
 
 // What applying the sheet reaches in the main window. The main window
 // implements it; tests record the calls. User-interface thread only.
 class ISettingsHost {
 public:
     virtual ~ISettingsHost() = default;
-    // The link openers: each reads the options just set.
-    virtual void OpenMSTP() = 0;
-    virtual void OpenBACnetEthernet() = 0;
-    virtual void OpenBACnetIP() = 0;
+    // The link openers, with the values just set; a failed opener records in
+    // the options what it could not open.
+    virtual void OpenMSTP(const MSTPLinkValues& values) = 0;
+    virtual void OpenBACnetEthernet(const EthernetLinkValues& values) = 0;
+    virtual void OpenBACnetIP(const IPLinkValues& values) = 0;
     // Closes the capture adapter and the UDP socket, forgetting the socket's port.
     virtual void CloseEthernetLinks() = 0;
     // Re-arms timer 4, the update check.

@@ -12,9 +12,11 @@ namespace {
 class CEngineSettingsHost : public ISettingsHost {
 public:
     explicit CEngineSettingsHost(COstrelEngine& engine) : m_Engine(engine) {}
-    void OpenMSTP() override { m_Engine.OpenMSTP(); }
-    void OpenBACnetEthernet() override { m_Engine.OpenBACnetEthernet(); }
-    void OpenBACnetIP() override { m_Engine.OpenBACnetIP(); }
+    void OpenMSTP(const MSTPLinkValues& values) override { m_Engine.OpenMSTP(values); }
+    void OpenBACnetEthernet(const EthernetLinkValues& values) override {
+        m_Engine.OpenBACnetEthernet(values);
+    }
+    void OpenBACnetIP(const IPLinkValues& values) override { m_Engine.OpenBACnetIP(values); }
     void CloseEthernetLinks() override { m_Engine.CloseEthernetLinks(); }
     void SetUpdateTimer(int32_t) override {}
     void SetDebugLogEnabled(bool) override {}

@@ -1,4 +1,5 @@
-// A settings host that records each call with the options its opener sees.
+// A settings host that records each call with the options its opener sees,
+// the values passed to it in place of their namesakes.
 #pragma once
 
 #include <cstdio>
@@ -13,11 +14,27 @@ class CRecordingSettingsHost : public ISettingsHost {
 public:
     explicit CRecordingSettingsHost(COptions& options) : m_Options(options) {}
 
-    void OpenMSTP() override { calls.push_back("OpenMSTP " + Seen()); }
-    void OpenBACnetEthernet() override { calls.push_back("OpenBACnetEthernet " + Seen()); }
-    void OpenBACnetIP() override {
+    void OpenMSTP(const MSTPLinkValues& values) override {
+        COptions seen = m_Options;
+        seen.bEnabledBACnetMSTP = values.bEnabled;
+        seen.MSTP_comm_port = values.iCommPort;
+        calls.push_back("OpenMSTP " + Seen(seen));
+    }
+    void OpenBACnetEthernet(const EthernetLinkValues& values) override {
+        COptions seen = m_Options;
+        seen.bEnabledBACnetEth = values.bEnabled;
+        seen.bEnabledBACnetIP = values.bIPEnabled;
+        seen.csSelectedDeviceName = values.csDevice;
+        calls.push_back("OpenBACnetEthernet " + Seen(seen));
+    }
+    void OpenBACnetIP(const IPLinkValues& values) override {
+        COptions seen = m_Options;
+        seen.bEnabledBACnetIP = values.bEnabled;
+        seen.bEnabledBACnetEth = values.bEthernetEnabled;
+        seen.csSelectedDeviceName = values.csDevice;
+        seen.bacnet_port = values.iPort;
         const uint8_t* a = m_Options.cOwnIPAddress;
-        calls.push_back("OpenBACnetIP " + Seen() + " own=" + std::to_string(a[0]) + "." +
+        calls.push_back("OpenBACnetIP " + Seen(seen) + " own=" + std::to_string(a[0]) + "." +
                         std::to_string(a[1]) + "." + std::to_string(a[2]) + "." +
                         std::to_string(a[3]));
     }
@@ -48,8 +65,7 @@ public:
     std::function<int(const FYIBoxRequest&)> onBox;  // answers instead of iBoxAnswer
 
 private:
-    std::string Seen() const {
-        const COptions& o = m_Options;
+    static std::string Seen(const COptions& o) {
         return "mstp=" + std::to_string(o.bEnabledBACnetMSTP) +
                " com=" + std::to_string(o.MSTP_comm_port) + " dev=" + o.csSelectedDeviceName +
                " eth=" + std::to_string(o.bEnabledBACnetEth) +
