@@ -134,31 +134,39 @@ bool WriteReportFooter(const std::string& sFile) {
     return file.Close();
 }
 
-bool CreateReports(const CBACnetDeviceList* pList, std::string* pFileError) {
-    if (!ClearReportsFolder(pFileError)) {
-        return false;
+namespace {
+
+bool WriteReportPages(const std::string& folder, const CBACnetDeviceList* pList) {
+    return WriteIndexPage(folder + "index.htm", pList) &&
+           WriteTreePage(folder + "tree.htm", pList, false) &&
+           WriteTreePage(folder + "opentree.htm", pList, true) &&
+           WriteDeviceListPage(folder + "device_list.htm", pList) &&
+           WriteXmlReport(folder + "BACnet.xml", pList) &&
+           WriteStaticDeviceList(folder + "static_devicelist.htm", pList) &&
+           WriteStaticPointsList(folder + "static_pointslist.htm", pList);
+}
+
+// Opens the index page in the browser. When no browser starts (none installed,
+// or the desktop refuses one) the user still learns where the report is.
+void OpenIndexPage(const std::string& sIndex) {
+    if (!ShellOpen(sIndex)) {
+        MessageAndLog(
+            MB_OK, "%s",
+            FormatString(LoadResString(kStringIndexNotOpened).c_str(), sIndex.c_str()).c_str());
     }
+}
+
+}  // namespace
+
+bool CreateReports(const CBACnetDeviceList* pList, std::string* pFileError) {
     const std::string folder = kReportsFolder;
-    if (!WriteIndexPage(folder + "index.htm", pList) ||
-        !WriteTreePage(folder + "tree.htm", pList, false) ||
-        !WriteTreePage(folder + "opentree.htm", pList, true) ||
-        !WriteDeviceListPage(folder + "device_list.htm", pList) ||
-        !WriteXmlReport(folder + "BACnet.xml", pList) ||
-        !WriteStaticDeviceList(folder + "static_devicelist.htm", pList) ||
-        !WriteStaticPointsList(folder + "static_pointslist.htm", pList)) {
+    if (!ClearReportsFolder(pFileError) || !WriteReportPages(folder, pList)) {
         return false;
     }
     const std::string sDirectory = CurrentDirectory();
     if (sDirectory.empty()) {
         return false;
     }
-    // No browser started (none installed, or the desktop refuses one): the
-    // user still learns where the written report is.
-    const std::string sIndex = sDirectory + "/" + folder + "index.htm";
-    if (!ShellOpen(sIndex)) {
-        MessageAndLog(
-            MB_OK, "%s",
-            FormatString(LoadResString(kStringIndexNotOpened).c_str(), sIndex.c_str()).c_str());
-    }
+    OpenIndexPage(sDirectory + "/" + folder + "index.htm");
     return true;
 }

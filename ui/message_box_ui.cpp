@@ -26,34 +26,22 @@ private:
     wxString m_Text;
 };
 
-}  // namespace
+// The main window when it is shown: boxes are centred on it, not on whatever
+// window was active last.
+wxWindow* ShownMainWindow() {
+    wxWindow* pWindow = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    return pWindow != nullptr && pWindow->IsShown() ? pWindow : nullptr;
+}
 
-int ShowWxMessageBox(const std::string& text, int iType) {
-    const bool yesNo = iType == MB_YESNO;
-    wxString caption = wxTheApp ? wxTheApp->GetAppDisplayName() : wxString("Ostrel");
-    // Centred on the main window (not on whatever window was active last).
-    wxWindow* pParent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
-    if (pParent != nullptr && !pParent->IsShown()) {
-        pParent = nullptr;
-    }
-    // Device and log texts are single-byte Latin-1.
-    wxString message(text.c_str(), wxConvISO8859_1);
-    // A long line wraps at half the screen's width.
-    const int iScreen = pParent ? wxDisplay::GetFromWindow(pParent) : wxNOT_FOUND;
-    const int iWidth =
-        wxDisplay(iScreen == wxNOT_FOUND ? 0u : unsigned(iScreen)).GetClientArea().width / 2;
-    wxGenericMessageDialog box(pParent, message, caption,
-                               yesNo ? (wxYES_NO | wxICON_QUESTION) : (wxOK | wxICON_INFORMATION));
-    if (pParent != nullptr) {
-        box.SetMessage(CWrappedText().Wrap(pParent, message, iWidth));
-    }
-    box.Bind(wxEVT_SHOW, [&box](wxShowEvent& event) {
-        if (event.IsShown()) {
-            CentreOnOwner(&box);
-        }
-        event.Skip();
-    });
-    switch (box.ShowModal()) {
+// Half the width of the screen the window is on: a long line wraps there.
+int WrapWidth(wxWindow* pWindow) {
+    const int iScreen = wxDisplay::GetFromWindow(pWindow);
+    return wxDisplay(iScreen == wxNOT_FOUND ? 0u : unsigned(iScreen)).GetClientArea().width / 2;
+}
+
+// The box's answer; Esc or the close box answers OK or No.
+int AnswerOf(int iResult, bool yesNo) {
+    switch (iResult) {
         case wxID_YES:
             return IDYES;
         case wxID_NO:
@@ -63,6 +51,28 @@ int ShowWxMessageBox(const std::string& text, int iType) {
         default:
             return yesNo ? IDNO : IDOK;
     }
+}
+
+}  // namespace
+
+int ShowWxMessageBox(const std::string& text, int iType) {
+    const bool yesNo = iType == MB_YESNO;
+    wxString caption = wxTheApp ? wxTheApp->GetAppDisplayName() : wxString("Ostrel");
+    wxWindow* pParent = ShownMainWindow();
+    // Device and log texts are single-byte Latin-1.
+    wxString message(text.c_str(), wxConvISO8859_1);
+    wxGenericMessageDialog box(pParent, message, caption,
+                               yesNo ? (wxYES_NO | wxICON_QUESTION) : (wxOK | wxICON_INFORMATION));
+    if (pParent != nullptr) {
+        box.SetMessage(CWrappedText().Wrap(pParent, message, WrapWidth(pParent)));
+    }
+    box.Bind(wxEVT_SHOW, [&box](wxShowEvent& event) {
+        if (event.IsShown()) {
+            CentreOnOwner(&box);
+        }
+        event.Skip();
+    });
+    return AnswerOf(box.ShowModal(), yesNo);
 }
 
 void InstallWxMessageBoxSink() {
