@@ -319,12 +319,6 @@ public:
                 iDepth--;
             } else if (*p != '<') {
                 break;  // text outside every element ends the document
-            } else if (StartsWith(p, "<?xml", true)) {
-                p = Declaration(p);
-            } else if (StartsWith(p, "<!--", false)) {
-                p = SkipPast(p + 4, "-->");
-            } else if (StartsWith(p, "<![CDATA[", false)) {
-                p = CData(p);
             } else if (IsNameStart(p[1])) {
                 iDeepest = std::max(iDeepest, ++iDepth);
                 bool bEmpty = false;
@@ -332,7 +326,7 @@ public:
                 if (bEmpty)
                     iDepth--;
             } else {
-                p = SkipPast(p + 1, ">");  // "<!" and anything else: up to '>'
+                p = Markup(p);
             }
             p = SkipWhite(p);
         }
@@ -340,6 +334,18 @@ public:
     }
 
 private:
+    // Markup that opens no element ('<' followed by '?' or '!', or by what no
+    // name starts with): the declaration, a comment, CDATA, or anything up to '>'.
+    static const char* Markup(const char* p) {
+        if (StartsWith(p, "<?xml", true))
+            return Declaration(p);
+        if (StartsWith(p, "<!--", false))
+            return SkipPast(p + 4, "-->");
+        if (StartsWith(p, "<![CDATA[", false))
+            return CData(p);
+        return SkipPast(p + 1, ">");
+    }
+
     static bool IsWhite(char c) {
         return std::isspace(static_cast<unsigned char>(c)) || c == '\n' || c == '\r';
     }
@@ -397,15 +403,19 @@ private:
         if (bHex && p[3] == 0)
             return nullptr;
         const char* pEnd = std::strchr(p + (bHex ? 3 : 2), ';');
-        if (pEnd == nullptr)
-            return nullptr;
+        return pEnd != nullptr && DigitsBefore(pEnd, bHex) ? pEnd + 1 : nullptr;
+    }
+
+    // The octets before pEnd, back to the 'x' ('#'), are hexadecimal (decimal)
+    // digits.
+    static bool DigitsBefore(const char* pEnd, bool bHex) {
         for (const char* q = pEnd - 1; *q != (bHex ? 'x' : '#'); q--) {
             const bool bDigit = *q >= '0' && *q <= '9';
             const bool bHexLetter = (*q >= 'a' && *q <= 'f') || (*q >= 'A' && *q <= 'F');
             if (!bDigit && !(bHex && bHexLetter))
-                return nullptr;
+                return false;
         }
-        return pEnd + 1;
+        return true;
     }
 
     // Text up to cEnd, through references: past cEnd, or nullptr when the
@@ -443,6 +453,11 @@ private:
             return nullptr;
         if (*p == '\'' || *p == '"')
             return Text(p + 1, *p);
+        return BareValue(p);
+    }
+
+    // A value without quotes, up to a blank, '/' or '>'; a quote inside fails.
+    static const char* BareValue(const char* p) {
         for (; *p != 0 && !IsWhite(*p) && *p != '/' && *p != '>'; p++) {
             if (*p == '\'' || *p == '"')
                 return nullptr;
@@ -487,15 +502,19 @@ private:
             p = SkipWhite(p);
             if (p == nullptr)
                 return nullptr;
-            if (StartsWith(p, "version", true) || StartsWith(p, "encoding", true) ||
-                StartsWith(p, "standalone", true)) {
-                p = Attribute(p);
-            } else {
-                while (*p != 0 && *p != '>' && !IsWhite(*p))
-                    p++;
-            }
+            p = DeclarationItem(p);
         }
         return nullptr;
+    }
+
+    // One of the declaration's attributes, or a word it does not know.
+    static const char* DeclarationItem(const char* p) {
+        if (StartsWith(p, "version", true) || StartsWith(p, "encoding", true) ||
+            StartsWith(p, "standalone", true))
+            return Attribute(p);
+        while (*p != 0 && *p != '>' && !IsWhite(*p))
+            p++;
+        return p;
     }
 };
 
