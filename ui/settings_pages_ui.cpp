@@ -272,8 +272,11 @@ bool CSettingsPages_General_Refresh::DoExchange() {
 // ---- Property Types ----
 
 CSettingsPages_General_PropertyTypes::CSettingsPages_General_PropertyTypes(
-    wxWindow* pParent, PropertyTypesValues& values, ISettingsHost& host)
-    : CSettingsPageBase(pParent, "Property Types"), m_Values(values), m_Host(host) {
+    wxWindow* pParent, PropertyTypesValues& values, COptions& options, ISettingsHost& host)
+    : CSettingsPageBase(pParent, "Property Types"),
+      m_Values(values),
+      m_Options(options),
+      m_Host(host) {
     m_pBody->Add(new wxStaticText(this, wxID_ANY,
                                   "The following properties will be will check when updating a "
                                   "element "),
@@ -309,7 +312,7 @@ CSettingsPages_General_PropertyTypes::CSettingsPages_General_PropertyTypes(
         1073);
     m_pWarn->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
         DoExchange();
-        g_Options.HideFYIMessage[kPropertyTypeWarnMessage] = m_Values.iWarn == 0;
+        StorePropertyTypeWarn(m_Values, m_Options);
     });
 }
 
@@ -323,19 +326,15 @@ void CSettingsPages_General_PropertyTypes::OnInitPage() {
         long iRow = m_pList->InsertItem(static_cast<long>(i), wxString::Format("%03d", ids[i]));
         m_pList->SetItem(iRow, 1, Latin1ToWx(LoadResString(384 + static_cast<unsigned>(i))));
     }
+    // Ticking a row reads the two ticks into the values: they show theirs first.
+    m_pOneByOne->SetValue(m_Values.iOneByOne != 0);
+    m_pWarn->SetValue(m_Values.iWarn != 0);
     for (size_t i = 0; i < ids.size(); ++i) {
-        if (g_Options.EnabledPropertyTypes[ids[i]]) {
+        if (m_Values.bEnabled[ids[i]]) {
             m_pList->CheckItem(static_cast<long>(i), true);
         }
     }
-    m_pOneByOne->SetValue(m_Values.iOneByOne != 0);
-    ShowWarnTick();
     m_bItemChangeOn = true;
-}
-
-void CSettingsPages_General_PropertyTypes::ShowWarnTick() {
-    m_Values.iWarn = g_Options.HideFYIMessage[kPropertyTypeWarnMessage] ? 0 : 1;
-    m_pWarn->SetValue(m_Values.iWarn != 0);
 }
 
 bool CSettingsPages_General_PropertyTypes::DoExchange() {
@@ -372,8 +371,8 @@ void CSettingsPages_General_PropertyTypes::StoreTicks() {
     for (long i = 0; i < m_pList->GetItemCount(); ++i) {
         rows.push_back({RowText(m_pList, i, 0), m_pList->IsItemChecked(i)});
     }
-    StorePropertyTypeTicks(rows, g_Options, m_Host);
-    ShowWarnTick();
+    StorePropertyTypes(rows, m_Values, m_Options, m_Host);
+    m_pWarn->SetValue(m_Values.iWarn != 0);
 }
 
 // ---- Network ----

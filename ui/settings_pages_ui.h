@@ -74,8 +74,9 @@ private:
 
 class CSettingsPages_General_PropertyTypes : public CSettingsPageBase {
 public:
+    // The page stores its ticks in the options at once (Cancel keeps them).
     CSettingsPages_General_PropertyTypes(wxWindow* pParent, PropertyTypesValues& values,
-                                         ISettingsHost& host);
+                                         COptions& options, ISettingsHost& host);
 
 private:
     void OnInitPage() override;
@@ -83,9 +84,9 @@ private:
     void OnItemChange(wxListEvent& event);
     void TickRows(const int* pIDs, int iCount, bool bAll, bool bTick);
     void StoreTicks();
-    void ShowWarnTick();
 
     PropertyTypesValues& m_Values;
+    COptions& m_Options;
     ISettingsHost& m_Host;
     bool m_bItemChangeOn = false;
     wxListCtrl* m_pList = nullptr;
