@@ -39,7 +39,7 @@ double TimeSheet(SettingsPage page, Done done) {
     CNoHost host;
     const Clock::time_point start = Clock::now();
     SettingsValues values = CopySettingsIn(g_Options);
-    CSettingsSheet sheet(nullptr, values, host, page);
+    CSettingsSheet sheet(nullptr, values, g_Options, host, page);
     Clock::time_point end = start;
     bool bEnded = false;
     bool bPainted = false;

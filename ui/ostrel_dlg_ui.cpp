@@ -90,16 +90,7 @@ COstrelDlg::~COstrelDlg() {
 }
 
 void COstrelDlg::CreateControls() {
-    auto* pMenu = new wxMenu;
-    pMenu->Append(kIdMenuAbout, "&About");
-    pMenu->Append(kIdMenuSettings, "Settings");
-    pMenu->Append(kIdMenuClearObjectList, "Clear object list");
-    pMenu->Append(kIdMenuMonitorTable, "Monitor Table");
-    pMenu->Append(kIdMenuExit, "E&xit");
-    auto* pMenuBar = new wxMenuBar;
-    pMenuBar->Append(pMenu, "Menu");
-    SetMenuBar(pMenuBar);
-
+    wxMenuBar* pMenuBar = CreateMenu();
     wxIcon icon;
     icon.CopyFromBitmap(LoadBitmapResource(156));
     SetIcon(icon);
@@ -117,37 +108,8 @@ void COstrelDlg::CreateControls() {
     m_pLogo->SetBackgroundColour(wxColour(0x1E, 0x44, 0x78));
     m_pLogo->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) { Handle([this] { OnLogoClicked(); }); });
 
-    struct ButtonSpec {
-        wxButton** ppButton;
-        int iID;
-        const char* pszLabel;
-        int iBitmap;
-    };
-    const ButtonSpec buttons[] = {
-        {&m_btnRefresh, kIdRefresh, "Refresh", 156},
-        {&m_btnReport, kIdReport, "Report", 161},
-        {&m_btnMonitor, kIdMonitor, "Monitor", 198},
-        {&m_btnNetwork, kIdNetwork, "Network", 165},
-        {&m_btnSettings, kIdSettings, "Settings", 159},
-        {&m_btnUpdates, kIdUpdates, "Updates ", 167},
-        {&m_btnAbout, kIdAbout, "About", 158},
-        {&m_btnExit, kIdExit, "Exit", 163},
-    };
-    auto* pButtons = new wxBoxSizer(wxHORIZONTAL);
-    for (const ButtonSpec& spec : buttons) {
-        auto* pButton = new wxButton(pPanel, spec.iID, spec.pszLabel, wxDefaultPosition,
-                                     wxDefaultSize, wxBU_EXACTFIT);
-        pButton->SetBitmap(LoadBitmapResource(spec.iBitmap), wxTOP);
-        *spec.ppButton = pButton;
-        pButtons->Add(pButton, 1, wxRIGHT | wxEXPAND, spec.iID == kIdExit ? 0 : iSmallGap);
-    }
-
-    m_BACnetTree = new wxTreeCtrl(pPanel, kIdTree, wxDefaultPosition, wxDefaultSize,
-                                  wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT |
-                                      wxTR_FULL_ROW_HIGHLIGHT | wxTR_SINGLE | wxBORDER_THEME);
-    m_BACnetTree->AddRoot(wxString());
-    m_pTreeView = std::make_unique<CWxTreeView>(m_BACnetTree);
-    m_pDeviceTree = std::make_unique<CDeviceTree>(*m_pTreeView, m_Engine.m_DeviceList, this);
+    wxSizer* pButtons = CreateButtons(pPanel, iSmallGap);
+    CreateTree(pPanel);
 
     m_ProgressBar = new wxGauge(pPanel, kIdProgress, 100, wxDefaultPosition,
                                 wxSize(-1, pPanel->ConvertDialogToPixels(wxSize(8, 8)).y));
@@ -178,6 +140,62 @@ void COstrelDlg::CreateControls() {
     // allocation). Its room is part of the sizes set above.
     pMenuBar->Hide();
 
+    BindCommands();
+    BindWindowEvents(pPanel);
+    BindTreeEvents();
+}
+
+wxMenuBar* COstrelDlg::CreateMenu() {
+    auto* pMenu = new wxMenu;
+    pMenu->Append(kIdMenuAbout, "&About");
+    pMenu->Append(kIdMenuSettings, "Settings");
+    pMenu->Append(kIdMenuClearObjectList, "Clear object list");
+    pMenu->Append(kIdMenuMonitorTable, "Monitor Table");
+    pMenu->Append(kIdMenuExit, "E&xit");
+    auto* pMenuBar = new wxMenuBar;
+    pMenuBar->Append(pMenu, "Menu");
+    SetMenuBar(pMenuBar);
+    return pMenuBar;
+}
+
+wxSizer* COstrelDlg::CreateButtons(wxPanel* pPanel, int iSmallGap) {
+    struct ButtonSpec {
+        wxButton** ppButton;
+        int iID;
+        const char* pszLabel;
+        int iBitmap;
+    };
+    const ButtonSpec buttons[] = {
+        {&m_btnRefresh, kIdRefresh, "Refresh", 156},
+        {&m_btnReport, kIdReport, "Report", 161},
+        {&m_btnMonitor, kIdMonitor, "Monitor", 198},
+        {&m_btnNetwork, kIdNetwork, "Network", 165},
+        {&m_btnSettings, kIdSettings, "Settings", 159},
+        {&m_btnUpdates, kIdUpdates, "Updates ", 167},
+        {&m_btnAbout, kIdAbout, "About", 158},
+        {&m_btnExit, kIdExit, "Exit", 163},
+    };
+    auto* pButtons = new wxBoxSizer(wxHORIZONTAL);
+    for (const ButtonSpec& spec : buttons) {
+        auto* pButton = new wxButton(pPanel, spec.iID, spec.pszLabel, wxDefaultPosition,
+                                     wxDefaultSize, wxBU_EXACTFIT);
+        pButton->SetBitmap(LoadBitmapResource(spec.iBitmap), wxTOP);
+        *spec.ppButton = pButton;
+        pButtons->Add(pButton, 1, wxRIGHT | wxEXPAND, spec.iID == kIdExit ? 0 : iSmallGap);
+    }
+    return pButtons;
+}
+
+void COstrelDlg::CreateTree(wxPanel* pPanel) {
+    m_BACnetTree = new wxTreeCtrl(pPanel, kIdTree, wxDefaultPosition, wxDefaultSize,
+                                  wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT |
+                                      wxTR_FULL_ROW_HIGHLIGHT | wxTR_SINGLE | wxBORDER_THEME);
+    m_BACnetTree->AddRoot(wxString());
+    m_pTreeView = std::make_unique<CWxTreeView>(m_BACnetTree);
+    m_pDeviceTree = std::make_unique<CDeviceTree>(*m_pTreeView, m_Engine.m_DeviceList, this);
+}
+
+void COstrelDlg::BindCommands() {
     BindCommand(kIdExit, &COstrelDlg::OnExit);
     BindCommand(kIdMenuExit, &COstrelDlg::OnExit);
     BindCommand(kIdRefresh, &COstrelDlg::OnRefresh);
@@ -194,7 +212,9 @@ void COstrelDlg::CreateControls() {
     BindCommand(kIdTreeRefresh, &COstrelDlg::OnRefreshTreeElement);
     BindCommand(kIdTreeWrite, &COstrelDlg::OnMenuWrite);
     BindCommand(kIdTreeAddToMonitor, &COstrelDlg::OnAddToMonitorList);
+}
 
+void COstrelDlg::BindWindowEvents(wxPanel* pPanel) {
     // Esc runs the shut-down, as the Exit button does, unless it closes an open
     // menu; Enter has no default here.
     Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& event) {
@@ -241,7 +261,9 @@ void COstrelDlg::CreateControls() {
             SetTimer(kTimerStartUp, 1);
         }
     });
+}
 
+void COstrelDlg::BindTreeEvents() {
     m_BACnetTree->Bind(wxEVT_TREE_ITEM_EXPANDING, &COstrelDlg::OnTreeExpanding, this);
     m_BACnetTree->Bind(wxEVT_TREE_ITEM_COLLAPSING, &COstrelDlg::OnTreeExpanding, this);
     m_BACnetTree->Bind(wxEVT_TREE_ITEM_RIGHT_CLICK, &COstrelDlg::OnTreeRightClick, this);

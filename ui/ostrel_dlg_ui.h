@@ -23,6 +23,9 @@
 class wxButton;
 class wxGauge;
 class wxMenu;
+class wxMenuBar;
+class wxPanel;
+class wxSizer;
 class wxGenericStaticBitmap;
 class wxTreeCtrl;
 class wxTreeEvent;
@@ -150,7 +153,16 @@ private:
     // IProgressObserver: the gauge and its timer follow m_Progress.
     void OnProgressShown(int iPosition, bool bShown) override;
     void OnProgressStepping(bool bStepping, int iPeriodMs) override;
+    // The window's controls, built in parts: the menu (set on the frame), the
+    // button row, the tree with its model; then the bindings of the commands,
+    // of the window's own events and of the tree.
     void CreateControls();
+    wxMenuBar* CreateMenu();
+    wxSizer* CreateButtons(wxPanel* pPanel, int iSmallGap);
+    void CreateTree(wxPanel* pPanel);
+    void BindCommands();
+    void BindWindowEvents(wxPanel* pPanel);
+    void BindTreeEvents();
     void OnTimerTick(int iTimerID);
     void OnAutomaticUpdateCheck();
     void FinishExit();

@@ -118,30 +118,47 @@ CSettingsEmptyPage::CSettingsEmptyPage(wxWindow* pParent, const wxString& csNode
 
 // ---- General settings ----
 
+namespace {
+
+// The page's numbers: the edit, the value it exchanges and the typed bounds.
+// Each is a signed 32-bit number but the poll delay, typed without a sign.
+struct GeneralNumber {
+    int iID;
+    int32_t GeneralSettingsValues::*pSigned;
+    uint32_t GeneralSettingsValues::*pUnsigned;
+    int64_t iMax;
+};
+constexpr GeneralNumber kGeneralNumbers[] = {
+    {1054, &GeneralSettingsValues::lCheckForResponseTime, nullptr, INT32_MAX},
+    {1059, &GeneralSettingsValues::lRefreshDeviceTreeTime, nullptr, INT32_MAX},
+    {1061, &GeneralSettingsValues::lMinFreeSpace, nullptr, INT32_MAX},
+    {1062, &GeneralSettingsValues::lMaxFeedbackMessageSize, nullptr, INT32_MAX},
+    {1064, &GeneralSettingsValues::iDeviceTimeOut, nullptr, INT32_MAX},
+    {1093, nullptr, &GeneralSettingsValues::iPollDelay, kPollDelayMax},
+};
+
+}  // namespace
+
 CSettingsPages_GeneralSettings::CSettingsPages_GeneralSettings(wxWindow* pParent,
                                                                GeneralSettingsValues& values)
     : CSettingsPageBase(pParent, "General settings"), m_Values(values) {
     auto* pGrid = new wxFlexGridSizer(2, 8, 12);
-    m_pEdits[0] = AddEdit(this, pGrid, 1054, "Check For Response Time\n(READ ONLY)", true);
-    pGrid->Add(m_pEdits[0]);
-    m_pEdits[1] = AddEdit(this, pGrid, 1059, "Refersh Device Tree Time\n(READ ONLY)", true);
-    pGrid->Add(m_pEdits[1]);
-    m_pEdits[2] = AddEdit(this, pGrid, 1061, "Min Free Space\n(READ ONLY)\nDefault: 10 mb", true);
-    pGrid->Add(m_pEdits[2]);
-    m_pEdits[3] = AddEdit(this, pGrid, 1062, "Max Feedback Message\n(READ ONLY)", true);
-    pGrid->Add(m_pEdits[3]);
-    m_pEdits[4] = AddEdit(this, pGrid, 1064,
-                          "Device Time Out\nHow long until a device is considered offline\n"
-                          "Default: 30 sec",
-                          false);
-    pGrid->Add(EditWithSpin(m_pEdits[4], 1055, 0, INT32_MAX, true));
+    pGrid->Add(AddEdit(this, pGrid, 1054, "Check For Response Time\n(READ ONLY)", true));
+    pGrid->Add(AddEdit(this, pGrid, 1059, "Refersh Device Tree Time\n(READ ONLY)", true));
+    pGrid->Add(AddEdit(this, pGrid, 1061, "Min Free Space\n(READ ONLY)\nDefault: 10 mb", true));
+    pGrid->Add(AddEdit(this, pGrid, 1062, "Max Feedback Message\n(READ ONLY)", true));
+    wxTextCtrl* pTimeOut = AddEdit(this, pGrid, 1064,
+                                   "Device Time Out\nHow long until a device is considered "
+                                   "offline\nDefault: 30 sec",
+                                   false);
+    pGrid->Add(EditWithSpin(pTimeOut, 1055, 0, INT32_MAX, true));
     pGrid->AddSpacer(0);
     m_pIndexMethod = new wxCheckBox(this, 1081,
                                     "Request object list with array index method \n"
                                     "Default: False");
     pGrid->Add(m_pIndexMethod);
-    m_pEdits[5] = AddEdit(this, pGrid, 1093, "Poll Delay\nDefault: 100ms ", false);
-    pGrid->Add(EditWithSpin(m_pEdits[5], 1092, 0, kPollDelayMax, false));
+    wxTextCtrl* pPollDelay = AddEdit(this, pGrid, 1093, "Poll Delay\nDefault: 100ms ", false);
+    pGrid->Add(EditWithSpin(pPollDelay, 1092, 0, kPollDelayMax, false));
     pGrid->Add(new wxStaticText(this, wxID_ANY, "Write priority\nDefault: 8 - Manual Operator "), 0,
                wxALIGN_CENTER_VERTICAL);
     m_pPriority = new wxComboBox(this, 1077, "", wxDefaultPosition, wxSize(260, -1), 0, nullptr,
@@ -153,12 +170,15 @@ CSettingsPages_GeneralSettings::CSettingsPages_GeneralSettings(wxWindow* pParent
     });
 }
 
+wxTextCtrl* CSettingsPages_GeneralSettings::NumberEdit(int iID) const {
+    return wxStaticCast(FindWindow(iID), wxTextCtrl);
+}
+
 void CSettingsPages_GeneralSettings::OnInitPage() {
-    const int64_t values[6] = {m_Values.lCheckForResponseTime, m_Values.lRefreshDeviceTreeTime,
-                               m_Values.lMinFreeSpace,         m_Values.lMaxFeedbackMessageSize,
-                               m_Values.iDeviceTimeOut,        m_Values.iPollDelay};
-    for (int i = 0; i < 6; ++i) {
-        m_pEdits[i]->ChangeValue(SettingsNumberText(values[i]));
+    for (const GeneralNumber& number : kGeneralNumbers) {
+        const int64_t iValue = number.pSigned != nullptr ? int64_t{m_Values.*number.pSigned}
+                                                         : int64_t{m_Values.*number.pUnsigned};
+        NumberEdit(number.iID)->ChangeValue(SettingsNumberText(iValue));
     }
     m_pIndexMethod->SetValue(m_Values.iObjectIndexMethod != 0);
     for (int i = 0; i < kWritePriorityCount; ++i) {
@@ -171,67 +191,92 @@ void CSettingsPages_GeneralSettings::OnInitPage() {
 }
 
 bool CSettingsPages_GeneralSettings::DoExchange() {
-    int64_t read[6] = {};
-    const int64_t iMax[6] = {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, kPollDelayMax};
-    for (int i = 0; i < 6; ++i) {
-        const bool bUnsigned = i == 5;
-        if (!ReadNumber(m_pEdits[i], bUnsigned, bUnsigned ? 0 : INT32_MIN, iMax[i], read[i])) {
+    // Every number is read before any is stored: a refusal keeps them all.
+    int64_t read[std::size(kGeneralNumbers)] = {};
+    for (size_t i = 0; i < std::size(kGeneralNumbers); ++i) {
+        const GeneralNumber& number = kGeneralNumbers[i];
+        const bool bUnsigned = number.pUnsigned != nullptr;
+        if (!ReadNumber(NumberEdit(number.iID), bUnsigned, bUnsigned ? 0 : INT32_MIN, number.iMax,
+                        read[i])) {
             return false;
         }
     }
-    m_Values.lCheckForResponseTime = static_cast<int32_t>(read[0]);
-    m_Values.lRefreshDeviceTreeTime = static_cast<int32_t>(read[1]);
-    m_Values.lMinFreeSpace = static_cast<int32_t>(read[2]);
-    m_Values.lMaxFeedbackMessageSize = static_cast<int32_t>(read[3]);
-    m_Values.iDeviceTimeOut = static_cast<int32_t>(read[4]);
-    m_Values.iPollDelay = static_cast<uint32_t>(read[5]);
+    for (size_t i = 0; i < std::size(kGeneralNumbers); ++i) {
+        const GeneralNumber& number = kGeneralNumbers[i];
+        if (number.pSigned != nullptr) {
+            m_Values.*number.pSigned = static_cast<int32_t>(read[i]);
+        } else {
+            m_Values.*number.pUnsigned = static_cast<uint32_t>(read[i]);
+        }
+    }
     m_Values.iObjectIndexMethod = m_pIndexMethod->GetValue() ? 1 : 0;
     return true;
 }
 
 // ---- Refresh ----
 
+namespace {
+
+struct RefreshTick {
+    int iID;
+    const char* csLabel;
+    int RefreshValues::*pValue;
+};
+constexpr RefreshTick kRefreshTicks[] = {
+    {1065, "Run Refresh with default options on start up", &RefreshValues::iAutoRunRefresh},
+    {1066, "Refresh the devices ", &RefreshValues::iRefreshDevices},
+    {1067, "Refresh the elements", &RefreshValues::iRefreshElements},
+    {1069, "Show help box on refresh", &RefreshValues::iShowHelpBox},
+};
+
+}  // namespace
+
 CSettingsPages_General_Refresh::CSettingsPages_General_Refresh(wxWindow* pParent,
                                                                RefreshValues& values)
     : CSettingsPageBase(pParent, "Refresh"), m_Values(values) {
-    m_pTicks[0] = AddTick(this, m_pBody, 1065, "Run Refresh with default options on start up");
-    m_pTicks[1] = AddTick(this, m_pBody, 1066, "Refresh the devices ");
-    m_pTicks[2] = AddTick(this, m_pBody, 1067, "Refresh the elements");
-    m_pTicks[3] = AddTick(this, m_pBody, 1069, "Show help box on refresh");
-    m_pTicks[1]->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { UpdateElementsTick(); });
+    for (const RefreshTick& tick : kRefreshTicks) {
+        AddTick(this, m_pBody, tick.iID, tick.csLabel);
+    }
+    m_pDevices = Tick(1066);
+    m_pElements = Tick(1067);
+    m_pDevices->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { UpdateElementsTick(); });
+}
+
+wxCheckBox* CSettingsPages_General_Refresh::Tick(int iID) const {
+    return wxStaticCast(FindWindow(iID), wxCheckBox);
 }
 
 void CSettingsPages_General_Refresh::OnInitPage() {
-    const int values[4] = {m_Values.iAutoRunRefresh, m_Values.iRefreshDevices,
-                           m_Values.iRefreshElements, m_Values.iShowHelpBox};
-    for (int i = 0; i < 4; ++i) {
-        m_pTicks[i]->SetValue(values[i] != 0);
+    for (const RefreshTick& tick : kRefreshTicks) {
+        Tick(tick.iID)->SetValue(m_Values.*tick.pValue != 0);
     }
     UpdateElementsTick();
 }
 
 void CSettingsPages_General_Refresh::UpdateElementsTick() {
     DoExchange();
-    m_pTicks[2]->Enable(m_Values.iRefreshDevices != 0);
+    m_pElements->Enable(m_Values.iRefreshDevices != 0);
     if (m_Values.iRefreshDevices == 0) {
         m_Values.iRefreshElements = 0;
-        m_pTicks[2]->SetValue(false);
+        m_pElements->SetValue(false);
     }
 }
 
 bool CSettingsPages_General_Refresh::DoExchange() {
-    m_Values.iAutoRunRefresh = m_pTicks[0]->GetValue() ? 1 : 0;
-    m_Values.iRefreshDevices = m_pTicks[1]->GetValue() ? 1 : 0;
-    m_Values.iRefreshElements = m_pTicks[2]->GetValue() ? 1 : 0;
-    m_Values.iShowHelpBox = m_pTicks[3]->GetValue() ? 1 : 0;
+    for (const RefreshTick& tick : kRefreshTicks) {
+        m_Values.*tick.pValue = Tick(tick.iID)->GetValue() ? 1 : 0;
+    }
     return true;
 }
 
 // ---- Property Types ----
 
 CSettingsPages_General_PropertyTypes::CSettingsPages_General_PropertyTypes(
-    wxWindow* pParent, PropertyTypesValues& values, ISettingsHost& host)
-    : CSettingsPageBase(pParent, "Property Types"), m_Values(values), m_Host(host) {
+    wxWindow* pParent, PropertyTypesValues& values, COptions& options, ISettingsHost& host)
+    : CSettingsPageBase(pParent, "Property Types"),
+      m_Values(values),
+      m_Options(options),
+      m_Host(host) {
     m_pBody->Add(new wxStaticText(this, wxID_ANY,
                                   "The following properties will be will check when updating a "
                                   "element "),
@@ -267,7 +312,7 @@ CSettingsPages_General_PropertyTypes::CSettingsPages_General_PropertyTypes(
         1073);
     m_pWarn->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
         DoExchange();
-        g_Options.HideFYIMessage[kPropertyTypeWarnMessage] = m_Values.iWarn == 0;
+        StorePropertyTypeWarn(m_Values, m_Options);
     });
 }
 
@@ -281,19 +326,15 @@ void CSettingsPages_General_PropertyTypes::OnInitPage() {
         long iRow = m_pList->InsertItem(static_cast<long>(i), wxString::Format("%03d", ids[i]));
         m_pList->SetItem(iRow, 1, Latin1ToWx(LoadResString(384 + static_cast<unsigned>(i))));
     }
+    // Ticking a row reads the two ticks into the values: they show theirs first.
+    m_pOneByOne->SetValue(m_Values.iOneByOne != 0);
+    m_pWarn->SetValue(m_Values.iWarn != 0);
     for (size_t i = 0; i < ids.size(); ++i) {
-        if (g_Options.EnabledPropertyTypes[ids[i]]) {
+        if (m_Values.bEnabled[ids[i]]) {
             m_pList->CheckItem(static_cast<long>(i), true);
         }
     }
-    m_pOneByOne->SetValue(m_Values.iOneByOne != 0);
-    ShowWarnTick();
     m_bItemChangeOn = true;
-}
-
-void CSettingsPages_General_PropertyTypes::ShowWarnTick() {
-    m_Values.iWarn = g_Options.HideFYIMessage[kPropertyTypeWarnMessage] ? 0 : 1;
-    m_pWarn->SetValue(m_Values.iWarn != 0);
 }
 
 bool CSettingsPages_General_PropertyTypes::DoExchange() {
@@ -330,8 +371,8 @@ void CSettingsPages_General_PropertyTypes::StoreTicks() {
     for (long i = 0; i < m_pList->GetItemCount(); ++i) {
         rows.push_back({RowText(m_pList, i, 0), m_pList->IsItemChecked(i)});
     }
-    StorePropertyTypeTicks(rows, g_Options, m_Host);
-    ShowWarnTick();
+    StorePropertyTypes(rows, m_Values, m_Options, m_Host);
+    m_pWarn->SetValue(m_Values.iWarn != 0);
 }
 
 // ---- Network ----
@@ -346,9 +387,9 @@ CSettingsPages_Network::CSettingsPages_Network(wxWindow* pParent, NetworkValues&
 
     auto* pRow = new wxBoxSizer(wxHORIZONTAL);
     auto* pNetworks = new wxStaticBoxSizer(wxVERTICAL, this, "Enable Networks ");
-    m_pTicks[3] = AddTick(pNetworks->GetStaticBox(), pNetworks, 1121, "BACnet IP");
-    m_pTicks[2] = AddTick(pNetworks->GetStaticBox(), pNetworks, 1122, "BACnet Ethernet");
-    m_pTicks[1] = AddTick(pNetworks->GetStaticBox(), pNetworks, 1123, "BACnet MSTP");
+    m_pIP = AddTick(pNetworks->GetStaticBox(), pNetworks, 1121, "BACnet IP");
+    m_pEthernet = AddTick(pNetworks->GetStaticBox(), pNetworks, 1122, "BACnet Ethernet");
+    m_pMSTP = AddTick(pNetworks->GetStaticBox(), pNetworks, 1123, "BACnet MSTP");
     pRow->Add(pNetworks, 0, wxEXPAND | wxRIGHT, 6);
     auto* pSpy = new wxStaticBoxSizer(wxVERTICAL, this, "Spy mode");
     auto* pSpyText = new wxStaticText(
@@ -360,11 +401,11 @@ CSettingsPages_Network::CSettingsPages_Network(wxWindow* pParent, NetworkValues&
     pSpy->Add(pSpyText, 1, wxALL, 4);
     pRow->Add(pSpy, 1, wxEXPAND);
     m_pBody->Add(pRow, 0, wxEXPAND | wxBOTTOM, 6);
-    m_pTicks[0] = AddTick(this, m_pBody, 1027, "Show this dialog on start up ");
+    m_pShowOnStart = AddTick(this, m_pBody, 1027, "Show this dialog on start up ");
 
     m_pList->Bind(wxEVT_LIST_ITEM_SELECTED, &CSettingsPages_Network::OnItemChange, this);
     m_pList->Bind(wxEVT_LIST_ITEM_DESELECTED, &CSettingsPages_Network::OnItemChange, this);
-    m_pTicks[0]->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { TakeValues(); });
+    m_pShowOnStart->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { TakeValues(); });
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
         m_Timer.Stop();
         FillAdapterList();
@@ -372,21 +413,21 @@ CSettingsPages_Network::CSettingsPages_Network(wxWindow* pParent, NetworkValues&
 }
 
 void CSettingsPages_Network::OnInitPage() {
-    m_pTicks[0]->SetValue(m_Values.bShowOnStart);
+    m_pShowOnStart->SetValue(m_Values.bShowOnStart);
     m_pList->AppendColumn(Latin1ToWx(LoadResString(382)), wxLIST_FORMAT_LEFT, 30);
     m_pList->AppendColumn(Latin1ToWx(LoadResString(220)), wxLIST_FORMAT_LEFT, 110);
     m_pList->AppendColumn(Latin1ToWx(LoadResString(550)), wxLIST_FORMAT_LEFT, 400);
     m_pList->AppendColumn(Latin1ToWx(LoadResString(551)), wxLIST_FORMAT_LEFT, 0);
-    m_pTicks[1]->SetValue(m_Values.iMSTP != 0);
-    m_pTicks[2]->SetValue(m_Values.iEthernet != 0);
-    m_pTicks[3]->SetValue(m_Values.iIP != 0);
+    m_pMSTP->SetValue(m_Values.iMSTP != 0);
+    m_pEthernet->SetValue(m_Values.iEthernet != 0);
+    m_pIP->SetValue(m_Values.iIP != 0);
     m_Timer.StartOnce(1);
 }
 
 bool CSettingsPages_Network::DoExchange() {
-    m_Values.iMSTP = m_pTicks[1]->GetValue() ? 1 : 0;
-    m_Values.iEthernet = m_pTicks[2]->GetValue() ? 1 : 0;
-    m_Values.iIP = m_pTicks[3]->GetValue() ? 1 : 0;
+    m_Values.iMSTP = m_pMSTP->GetValue() ? 1 : 0;
+    m_Values.iEthernet = m_pEthernet->GetValue() ? 1 : 0;
+    m_Values.iIP = m_pIP->GetValue() ? 1 : 0;
     return true;
 }
 
@@ -439,7 +480,7 @@ void CSettingsPages_Network::TakeValues() {
         m_Values.csDeviceName = RowText(m_pList, iRow, 3);
         m_Values.csOwnAddress = RowText(m_pList, iRow, 1);
     }
-    m_Values.bShowOnStart = m_pTicks[0]->GetValue();
+    m_Values.bShowOnStart = m_pShowOnStart->GetValue();
 }
 
 // ---- BACnet MSTP ----

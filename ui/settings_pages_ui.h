@@ -50,8 +50,9 @@ private:
     void OnInitPage() override;
     bool DoExchange() override;
 
+    wxTextCtrl* NumberEdit(int iID) const;
+
     GeneralSettingsValues& m_Values;
-    wxTextCtrl* m_pEdits[6] = {};  // 1054, 1059, 1061, 1062, 1064, 1093
     wxCheckBox* m_pIndexMethod = nullptr;
     wxComboBox* m_pPriority = nullptr;
 };
@@ -64,15 +65,18 @@ private:
     void OnInitPage() override;
     bool DoExchange() override;
     void UpdateElementsTick();
+    wxCheckBox* Tick(int iID) const;
 
     RefreshValues& m_Values;
-    wxCheckBox* m_pTicks[4] = {};  // 1065, 1066, 1067, 1069
+    wxCheckBox* m_pDevices = nullptr;
+    wxCheckBox* m_pElements = nullptr;
 };
 
 class CSettingsPages_General_PropertyTypes : public CSettingsPageBase {
 public:
+    // The page stores its ticks in the options at once (Cancel keeps them).
     CSettingsPages_General_PropertyTypes(wxWindow* pParent, PropertyTypesValues& values,
-                                         ISettingsHost& host);
+                                         COptions& options, ISettingsHost& host);
 
 private:
     void OnInitPage() override;
@@ -80,9 +84,9 @@ private:
     void OnItemChange(wxListEvent& event);
     void TickRows(const int* pIDs, int iCount, bool bAll, bool bTick);
     void StoreTicks();
-    void ShowWarnTick();
 
     PropertyTypesValues& m_Values;
+    COptions& m_Options;
     ISettingsHost& m_Host;
     bool m_bItemChangeOn = false;
     wxListCtrl* m_pList = nullptr;
@@ -104,7 +108,10 @@ private:
     NetworkValues& m_Values;
     wxTimer m_Timer;
     wxListCtrl* m_pList = nullptr;
-    wxCheckBox* m_pTicks[4] = {};  // 1027, 1123, 1122, 1121
+    wxCheckBox* m_pMSTP = nullptr;
+    wxCheckBox* m_pEthernet = nullptr;
+    wxCheckBox* m_pIP = nullptr;
+    wxCheckBox* m_pShowOnStart = nullptr;
 };
 
 class CSettingsPages_Network_MSTP : public CSettingsPageBase {

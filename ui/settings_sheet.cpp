@@ -149,7 +149,10 @@ SettingsValues CopySettingsIn(const COptions& options) {
     v.refresh.iRefreshElements = options.GeneralSettingsRefresh_bRefreshElements ? 1 : 0;
     v.refresh.iShowHelpBox = options.HideFYIMessage[kRefreshHelpMessage] ? 0 : 1;
 
+    v.propertyTypes.iWarn = options.HideFYIMessage[kPropertyTypeWarnMessage] ? 0 : 1;
     v.propertyTypes.iOneByOne = options.bOverRide_ReadPropertiesFromList ? 1 : 0;
+    std::copy(std::begin(options.EnabledPropertyTypes), std::end(options.EnabledPropertyTypes),
+              v.propertyTypes.bEnabled);
 
     v.network.csDeviceName = options.csSelectedDeviceName;
     char csAddress[16];
@@ -298,6 +301,18 @@ void StorePropertyTypeTicks(const std::vector<PropertyTypeRow>& rows, COptions& 
         }
     }
     options.Save();
+}
+
+void StorePropertyTypes(const std::vector<PropertyTypeRow>& rows, PropertyTypesValues& values,
+                        COptions& options, ISettingsHost& host) {
+    StorePropertyTypeTicks(rows, options, host);
+    std::copy(std::begin(options.EnabledPropertyTypes), std::end(options.EnabledPropertyTypes),
+              values.bEnabled);
+    values.iWarn = options.HideFYIMessage[kPropertyTypeWarnMessage] ? 0 : 1;
+}
+
+void StorePropertyTypeWarn(const PropertyTypesValues& values, COptions& options) {
+    options.HideFYIMessage[kPropertyTypeWarnMessage] = values.iWarn == 0;
 }
 
 void SetAdapterLister(AdapterLister lister) {

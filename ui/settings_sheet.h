@@ -78,8 +78,9 @@ struct RefreshValues {
     int iShowHelpBox = 0;
 };
 struct PropertyTypesValues {
-    int iWarn = 1;
+    int iWarn = 1;  // message 328 shown
     int iOneByOne = 0;
+    bool bEnabled[kPropertyTypeCount] = {};  // EnabledPropertyTypes
 };
 struct NetworkValues {
     std::string csDeviceName;
@@ -148,6 +149,13 @@ struct PropertyTypeRow {
 // when more than 50 are ticked (Help opens its help page), and saves.
 void StorePropertyTypeTicks(const std::vector<PropertyTypeRow>& rows, COptions& options,
                             ISettingsHost& host);
+// The Property Types page's store, at once and kept on Cancel: the rows' ticks
+// as StorePropertyTypeTicks does, then the values take the stored ticks and the
+// warn flag as the 328 box left it.
+void StorePropertyTypes(const std::vector<PropertyTypeRow>& rows, PropertyTypesValues& values,
+                        COptions& options, ISettingsHost& host);
+// The page's warn tick into the options' flag of message 328 (saved with the next store).
+void StorePropertyTypeWarn(const PropertyTypesValues& values, COptions& options);
 
 // Network page. The lister is replaceable for tests (null restores the library's).
 using AdapterLister = std::function<bool(std::vector<CaptureAdapterInfo>&, std::string&)>;

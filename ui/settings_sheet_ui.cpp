@@ -22,14 +22,14 @@ void OpenSettingsSheet(wxWindow* pParent, int iStartPage, ISettingsHost& host) {
         ~ClearFlag() { g_Options.bSettingsSheetOpen = false; }
     } clearFlag;
     SettingsValues values = CopySettingsIn(g_Options);
-    CSettingsSheet sheet(pParent, values, host, StartSettingsPage(iStartPage));
+    CSettingsSheet sheet(pParent, values, g_Options, host, StartSettingsPage(iStartPage));
     if (sheet.ShowModal() == wxID_OK) {
         ApplySettings(values, g_Options, host);
     }
 }
 
-CSettingsSheet::CSettingsSheet(wxWindow* pParent, SettingsValues& values, ISettingsHost& host,
-                               SettingsPage startPage)
+CSettingsSheet::CSettingsSheet(wxWindow* pParent, SettingsValues& values, COptions& options,
+                               ISettingsHost& host, SettingsPage startPage)
     : wxDialog(pParent, wxID_ANY, Latin1ToWx(LoadResString(283)), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
     m_pTreebook = new wxTreebook(this, wxID_ANY);
@@ -39,8 +39,9 @@ CSettingsSheet::CSettingsSheet(wxWindow* pParent, SettingsValues& values, ISetti
                     SettingsPageCaption(kPageGeneral));
     AddSettingsPage(new CSettingsPages_General_Refresh(pBook, values.refresh),
                     SettingsPageCaption(kPageRefresh));
-    AddSettingsPage(new CSettingsPages_General_PropertyTypes(pBook, values.propertyTypes, host),
-                    SettingsPageCaption(kPagePropertyTypes));
+    AddSettingsPage(
+        new CSettingsPages_General_PropertyTypes(pBook, values.propertyTypes, options, host),
+        SettingsPageCaption(kPagePropertyTypes));
     AddSettingsPage(new CSettingsPages_Network(pBook, values.network),
                     SettingsPageCaption(kPageNetwork));
     AddSettingsPage(new CSettingsPages_Network_MSTP(pBook, values.mstp),

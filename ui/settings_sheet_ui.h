@@ -20,8 +20,9 @@ void OpenSettingsSheet(wxWindow* pParent, int iStartPage, ISettingsHost& host);
 // The dialog itself; OpenSettingsSheet builds and runs it.
 class CSettingsSheet : public wxDialog {
 public:
-    CSettingsSheet(wxWindow* pParent, SettingsValues& values, ISettingsHost& host,
-                   SettingsPage startPage);
+    // options: the record the Property Types page stores into at once.
+    CSettingsSheet(wxWindow* pParent, SettingsValues& values, COptions& options,
+                   ISettingsHost& host, SettingsPage startPage);
 
     wxTreebook* GetTreebook() const { return m_pTreebook; }
     // The page window of a page of the enum.

@@ -307,6 +307,25 @@ TEST_F(SettingsSheetGui, RefusedNumbersKeepThePage) {
     }
 }
 
+// The page shows the stored ticks with property types enabled (ticking the rows
+// must not read the two ticks before they show theirs), and OK keeps them.
+TEST_F(SettingsSheetGui, PropertyTypesShowAndKeepTheirTicks) {
+    for (const bool bOneByOne : {true, false}) {
+        SCOPED_TRACE(bOneByOne);
+        g_Options.bOverRide_ReadPropertiesFromList = bOneByOne;
+        g_Options.HideFYIMessage[328] = bOneByOne;
+        g_Options.EnabledPropertyTypes[85] = true;
+        RunSheet(4, host, [&](CSettingsSheet* sheet) {
+            EXPECT_EQ(Shown<wxCheckBox>(sheet, 1079)->GetValue(), bOneByOne);
+            EXPECT_EQ(Shown<wxCheckBox>(sheet, 1074)->GetValue(), !bOneByOne);
+            ClickOK(sheet);
+        });
+        EXPECT_EQ(g_Options.bOverRide_ReadPropertiesFromList, bOneByOne);
+        EXPECT_EQ(g_Options.HideFYIMessage[328], bOneByOne);
+        EXPECT_TRUE(g_Options.EnabledPropertyTypes[85]);
+    }
+}
+
 TEST_F(SettingsSheetGui, PropertyTypesWarnSaveAndDefault) {
     std::vector<std::string> opened;
     SetShellOpenFunction([&](const std::string& target) { opened.push_back(target); });
