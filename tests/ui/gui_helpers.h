@@ -36,6 +36,24 @@ inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 20000) 
     return true;
 }
 
+// Waits until the window manager has shown and placed the window: its client
+// area holds over three looks in a row. Clicks before that can land beside
+// their target.
+inline bool WaitUntilPlaced(wxWindow* window) {
+    if (!PumpUntil([&] { return window->IsShownOnScreen(); })) {
+        return false;
+    }
+    wxRect last;
+    int iStill = 0;
+    return PumpUntil([&] {
+        Pump(100);
+        const wxRect now(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize());
+        iStill = now == last ? iStill + 1 : 0;
+        last = now;
+        return iStill >= 3;
+    });
+}
+
 // Saves the whole screen as build/screenshots/<name>.png.
 inline void SaveScreenshot(const std::string& name) {
     Pump(200);

@@ -156,17 +156,7 @@ protected:
         window = new COstrelDlg(nullptr);
         window->Show();
         ASSERT_TRUE(PumpUntil([this] { return window && window->IsStartedUp(); }, 10000));
-        // The window manager may still be placing the window: clicks wait until
-        // it holds still.
-        wxPoint last;
-        int iStill = 0;
-        PumpUntil([&] {
-            Pump(100);
-            const wxPoint now = window->ClientToScreen(wxPoint(0, 0));
-            iStill = now == last ? iStill + 1 : 0;
-            last = now;
-            return iStill >= 3;
-        });
+        WaitUntilPlaced(window);
     }
 
     // Runs the shut-down (if none runs) and waits until the window is gone.
@@ -686,21 +676,6 @@ wxRect ScreenArea() {
 // of a top-level window's place lags behind the window manager's moves).
 wxRect OnScreen(wxWindow* pWindow) {
     return wxRect(pWindow->ClientToScreen(wxPoint(0, 0)), pWindow->GetClientSize());
-}
-
-// Waits until the window manager has shown the window at a place that holds.
-void WaitUntilPlaced(wxWindow* pWindow) {
-    ASSERT_TRUE(PumpUntil([&] { return pWindow->IsShownOnScreen(); }, 10000));
-    wxRect last;
-    PumpUntil(
-        [&] {
-            Pump(150);
-            const wxRect now = OnScreen(pWindow);
-            const bool bSettled = now == last;
-            last = now;
-            return bSettled;
-        },
-        5000);
 }
 
 void ExpectCentredOn(const wxRect& inner, const wxRect& outer) {

@@ -41,17 +41,7 @@ protected:
         pDlg = new COstrelDlg(nullptr);
         pDlg->Show();
         ASSERT_TRUE(PumpUntil([this] { return pDlg && pDlg->IsStartedUp(); }, 10000));
-        // The window manager may still be placing the window: clicks wait until
-        // it holds still.
-        wxPoint last;
-        int iStill = 0;
-        PumpUntil([&] {
-            Pump(100);
-            const wxPoint now = pDlg->ClientToScreen(wxPoint(0, 0));
-            iStill = now == last ? iStill + 1 : 0;
-            last = now;
-            return iStill >= 3;
-        });
+        WaitUntilPlaced(pDlg);
         SetMessageBoxSink([this](const std::string& text, int) {
             vBoxes.push_back(text);
             return IDOK;
