@@ -371,13 +371,14 @@ void COstrelDlg::YieldToUI() {
     }
     m_iWaitDepth++;
     if (wxEventLoopBase* pLoop = wxEventLoopBase::GetActive()) {
-        // Each Dispatch runs the ready sources of the highest priority: events
+        // Each pass runs the ready sources of the highest priority: events
         // and timers first, then, once they are through, GTK's frame clock
-        // (layout and paint of every window). Pending marks what it finds
-        // ready, so Dispatch does not block. The bound keeps one yield from
-        // dispatching a flood of events.
+        // (layout and paint of every window). A source found ready can be gone
+        // by the time the pass runs: the pass waits 1 ms at most, never for
+        // the next event. The bound keeps one yield from dispatching a flood
+        // of events.
         for (int i = 0; i < kMaxDispatchesPerYield && pLoop->Pending(); i++) {
-            pLoop->Dispatch();
+            pLoop->DispatchTimeout(1);
         }
     }
     // Events that keep coming can still hold the frame clock back: at most
