@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "platform/shell_open.h"
 #include "tests/gui_display.h"
 
 class GuiEnvironment : public ::testing::Environment {
@@ -38,6 +39,23 @@ public:
     }
 };
 
+// No window test opens a real browser: one started by a stray click (the logo,
+// a link) would come up over the tests' windows. A test that opens something
+// sets its own recorder; each test starts with this one.
+class NoBrowserListener : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo&) override {
+        SetShellOpenFunction([](const std::string& csTarget) {
+            ADD_FAILURE() << "the test opened " << csTarget;
+            return false;
+        });
+    }
+};
+
 // One registration per executable, however many of its files include this.
 inline const ::testing::Environment* const kGuiEnvironment =
     ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+inline const bool kNoBrowser = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new NoBrowserListener);
+    return true;
+}();

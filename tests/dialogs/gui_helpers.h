@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 
+#include "tests/gui_click.h"
 #include "tests/gui_screenshot.h"
 
 // Dispatches what is pending without blocking, as the program's waits do.
@@ -90,9 +91,6 @@ inline wxImage Screenshot(wxWindow* pWindow, const std::string& csName) {
 
 // Moves the pointer to the middle of the window and clicks there.
 inline void ClickOn(wxWindow* pWindow) {
-    wxUIActionSimulator sim;
-    sim.MouseMove(pWindow->GetScreenRect().GetPosition() + pWindow->GetSize() / 2);
-    Pump(30);
-    sim.MouseClick();
+    ClickIn(pWindow, Pump);
     Pump(50);
 }

@@ -14,16 +14,14 @@
 #include "core/logging.h"
 #include "monitor/monitor_list_dlg_ui.h"
 #include "tests/engine_e2e/sim_fixture.h"
+#include "tests/gui_click.h"
 #include "tests/gui_environment.h"
 #include "tests/gui_wait.h"
 
 namespace {
 
-void ClickAt(wxPoint point) {
-    wxUIActionSimulator sim;
-    sim.MouseMove(point);
-    Pump(30);
-    sim.MouseClick();
+void ClickAt(wxWindow* window, wxPoint point = wxDefaultPosition) {
+    ClickIn(window, Pump, point);
 }
 
 const uint8_t kIP[4] = {198, 51, 100, 2};
@@ -63,11 +61,11 @@ protected:
     void ClickRow(long row) {
         wxRect rect;
         ASSERT_TRUE(dialog->List().GetItemRect(row, rect));
-        ClickAt(dialog->List().ClientToScreen(rect.GetPosition() + wxPoint(20, rect.height / 2)));
+        ClickAt(&dialog->List(), rect.GetPosition() + wxPoint(20, rect.height / 2));
     }
     void ClickButton(int id) {
         wxWindow* button = dialog->FindWindow(id);
-        ClickAt(button->GetScreenRect().GetPosition() + button->GetSize() / 2);
+        ClickAt(button);
     }
     void ChangeValue(const std::string& sChanges) {
         std::ofstream(std::string("sim-") + std::to_string(getpid()) + ".json.changes") << sChanges;

@@ -21,6 +21,7 @@
 #include "core/logging.h"
 #include "monitor/monitor_list_dlg_ui.h"
 #include "monitor/settings_monitor_list_ui.h"
+#include "tests/gui_click.h"
 #include "tests/gui_environment.h"
 #include "tests/gui_screenshot.h"
 #include "tests/gui_wait.h"
@@ -30,10 +31,11 @@ namespace {
 const uint8_t kIP[4] = {198, 51, 100, 2};
 const uint8_t kMAC[6] = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
 
-void ClickAt(wxPoint point, bool bControl = false) {
+// Clicks a point of the window's client area, with Ctrl held when asked.
+void ClickAt(wxWindow* window, wxPoint point, bool bControl = false) {
+    if (!PointAt(window, Pump, point))
+        return;
     wxUIActionSimulator sim;
-    sim.MouseMove(point);
-    Pump(30);
     if (bControl)
         sim.KeyDown(WXK_CONTROL);
     sim.MouseClick();
@@ -44,7 +46,7 @@ void ClickAt(wxPoint point, bool bControl = false) {
 
 void ClickWindow(wxWindow* window) {
     ASSERT_NE(window, nullptr);
-    ClickAt(window->GetScreenRect().GetPosition() + window->GetSize() / 2);
+    ClickAt(window, wxDefaultPosition);
 }
 
 // Clicks rows of a report list, the first plainly and the others with Ctrl.
@@ -55,7 +57,7 @@ void ClickRows(wxListCtrl& list, const std::vector<long>& rows) {
         Pump(30);
         wxRect rect;
         ASSERT_TRUE(list.GetItemRect(row, rect));
-        ClickAt(list.ClientToScreen(rect.GetPosition() + wxPoint(20, rect.height / 2)), !bFirst);
+        ClickAt(&list, rect.GetPosition() + wxPoint(20, rect.height / 2), !bFirst);
         bFirst = false;
     }
 }

@@ -29,9 +29,7 @@ namespace fs = std::filesystem;
 namespace {
 
 void Click(wxWindow* pWindow) {
-    wxUIActionSimulator sim;
-    sim.MouseMove(pWindow->GetScreenRect().GetPosition() + wxPoint(8, 8));
-    sim.MouseClick();
+    ClickIn(pWindow, Pump, wxPoint(8, 8));
 }
 
 void SaveWindowShot(wxWindow* pWindow, const std::string& sName) {

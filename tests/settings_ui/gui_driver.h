@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/logging.h"
+#include "tests/gui_click.h"
 #include "tests/gui_screenshot.h"
 #include "tests/gui_wait.h"
 #include "ui/settings_sheet_ui.h"
@@ -31,14 +32,8 @@ inline CSettingsSheet* FindSheet() {
     return nullptr;
 }
 
-inline void ClickAt(wxWindow* window, wxPoint offset = wxPoint(-1, -1)) {
-    wxRect rect = window->GetScreenRect();
-    wxPoint at = offset.x < 0 ? rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2)
-                              : rect.GetPosition() + offset;
-    wxUIActionSimulator sim;
-    sim.MouseMove(at);
-    Pump(20);
-    sim.MouseClick();
+inline void ClickAt(wxWindow* window, wxPoint offset = wxDefaultPosition) {
+    ClickIn(window, Pump, offset);
     Pump(60);
 }
 
@@ -62,10 +57,7 @@ inline void ClickNode(CSettingsSheet* sheet, const wxString& label) {
     wxTreeItemId item = FindNode(tree, tree->GetRootItem(), label);
     wxRect rect;
     ASSERT_TRUE(item.IsOk() && tree->GetBoundingRect(item, rect, true)) << label;
-    wxUIActionSimulator sim;
-    sim.MouseMove(tree->ClientToScreen(rect.GetPosition() + wxPoint(8, rect.height / 2)));
-    Pump(20);
-    sim.MouseClick();
+    ClickIn(tree, Pump, rect.GetPosition() + wxPoint(8, rect.height / 2));
     Pump(150);
 }
 

@@ -207,10 +207,7 @@ void ClickRowAt(wxListCtrl* list, long row, int iX) {
     Pump(50);
     wxRect rect;
     ASSERT_TRUE(list->GetItemRect(row, rect));
-    wxUIActionSimulator sim;
-    sim.MouseMove(list->ClientToScreen(wxPoint(rect.x + iX, rect.y + rect.height / 2)));
-    Pump(20);
-    sim.MouseClick();
+    ClickIn(list, Pump, wxPoint(rect.x + iX, rect.y + rect.height / 2));
     Pump(150);
 }
 

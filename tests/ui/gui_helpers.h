@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "tests/gui_click.h"
 #include "tests/gui_screenshot.h"
 
 // Dispatches events (idle processing included) for the time given.

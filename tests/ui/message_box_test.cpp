@@ -6,9 +6,9 @@
 #include <wx/evtloop.h>
 #include <wx/log.h>
 #include <wx/timer.h>
-#include <wx/uiaction.h>
 
 #include "core/logging.h"
+#include "gui_helpers.h"
 #include "tests/gui_environment.h"
 #include "ui/message_box_ui.h"
 
@@ -45,10 +45,8 @@ TEST(MessageBox, RealBoxAnsweredByClick) {
         for (wxWindow* child : dialog->GetChildren())
             if (!dynamic_cast<wxButton*>(child) && !child->GetLabel().empty())
                 seenText += child->GetLabel();
-        wxUIActionSimulator sim;
-        sim.MouseMove(no->GetScreenRect().GetPosition() + wxPoint(5, 5));
-        sim.MouseClick();
         clicked = true;
+        ClickIn(no, Pump);
     });
     timer.Start(100);
     int answer = MessageAndLog(MB_YESNO, "Delete %d items?", 3);

@@ -89,6 +89,7 @@ protected:
         pDlg->Show();
         ASSERT_TRUE(PumpUntil([this] { return pDlg && pDlg->IsStartedUp(); }, 10000));
         ASSERT_NE(pDlg->Engine().m_pCapture, nullptr);
+        ASSERT_TRUE(WaitUntilPlaced(pDlg));
     }
 
     void TearDown() override {
@@ -100,13 +101,7 @@ protected:
         SimTest::TearDown();
     }
 
-    void Click(int iID) {
-        wxWindow* pButton = pDlg->FindWindow(iID);
-        wxUIActionSimulator sim;
-        sim.MouseMove(pButton->GetScreenRect().GetPosition() + wxPoint(10, 10));
-        Pump(50);
-        sim.MouseClick();
-    }
+    void Click(int iID) { ClickIn(pDlg->FindWindow(iID), Pump); }
 
     // Clicks Refresh and waits until the refresh has ended.
     void RefreshAndWait(size_t iDevices) {

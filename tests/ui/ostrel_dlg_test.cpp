@@ -70,14 +70,7 @@ CLockingFYIMessageBox* FindFYIBox() {
 
 void ClickAt(wxWindow* pWindow, wxPoint clientPoint, int iButton = wxMOUSE_BTN_LEFT,
              bool bDouble = false) {
-    wxUIActionSimulator sim;
-    sim.MouseMove(pWindow->ClientToScreen(clientPoint));
-    Pump(50);
-    if (bDouble) {
-        sim.MouseDblClick(iButton);
-    } else {
-        sim.MouseClick(iButton);
-    }
+    ClickIn(pWindow, Pump, clientPoint, iButton, bDouble);
 }
 
 void ClickButton(wxWindow* pButton) {

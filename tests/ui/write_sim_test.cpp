@@ -119,10 +119,7 @@ protected:
             }
         });
         timer.Start(50);
-        wxUIActionSimulator sim;
-        sim.MouseMove(pTree->ClientToScreen(wxPoint(rect.x + 10, rect.y + rect.height / 2)));
-        Pump(50);
-        sim.MouseClick(wxMOUSE_BTN_RIGHT);
+        ClickIn(pTree, Pump, wxPoint(rect.x + 10, rect.y + rect.height / 2), wxMOUSE_BTN_RIGHT);
         ASSERT_TRUE(PumpUntil([&] { return bScripted && !pDlg->Engine().IsBusy(); }, 20000));
         Pump(300);  // the re-read's answer
         timer.Stop();
@@ -143,11 +140,9 @@ protected:
 };
 
 void TypeInto(wxWindow* pControl, const char* pszText) {
-    wxUIActionSimulator sim;
-    sim.MouseMove(pControl->GetScreenRect().GetPosition() + wxPoint(8, 8));
-    Pump(30);
-    sim.MouseClick();
+    ClickIn(pControl, Pump, wxPoint(8, 8));
     ASSERT_TRUE(PumpUntil([&] { return pControl->HasFocus(); }));
+    wxUIActionSimulator sim;
     auto* pText = dynamic_cast<wxTextCtrl*>(pControl);
     pText->SelectAll();
     sim.Text(pszText);
@@ -155,10 +150,7 @@ void TypeInto(wxWindow* pControl, const char* pszText) {
 }
 
 void Press(wxWindow* pButton) {
-    wxUIActionSimulator sim;
-    sim.MouseMove(pButton->GetScreenRect().GetPosition() + wxPoint(8, 8));
-    Pump(30);
-    sim.MouseClick();
+    ClickIn(pButton, Pump, wxPoint(8, 8));
     Pump(50);
 }
 
