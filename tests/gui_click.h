@@ -1,4 +1,4 @@
-// Real pointer clicks of the window tests. A window just mapped may still move
+// Real pointer clicks and keyboard focus of the window tests. A window just mapped may still move
 // (the window manager places it, then the program moves it back), and a click
 // aimed before the move lands beside its target, on whatever lies there. The
 // pointer goes to its point once the window has held its place over a few
@@ -57,4 +57,20 @@ inline void ClickIn(wxWindow* pWindow, const GuiPump& pump, wxPoint point = wxDe
     } else {
         sim.MouseClick(iButton);
     }
+}
+
+// Gives the window the keyboard focus and waits until the toolkit reports it
+// (the keys a test sends go where the focus is); false when that did not come
+// within 20 s.
+inline bool FocusOn(wxWindow* pWindow, const GuiPump& pump) {
+    pWindow->SetFocus();
+    wxStopWatch watch;
+    while (!pWindow->HasFocus()) {
+        if (watch.Time() > 20000) {
+            ADD_FAILURE() << "the window did not take the focus";
+            return false;
+        }
+        pump(10);
+    }
+    return true;
 }

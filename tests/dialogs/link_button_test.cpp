@@ -58,12 +58,8 @@ protected:
     // Focuses the link with the pointer resting on the other button, so that
     // the keys (which go where the pointer is) reach the frame.
     void FocusLink() {
-        wxUIActionSimulator sim;
-        sim.MouseMove(m_pOther->GetScreenRect().GetPosition() + wxPoint(5, 5));
-        Pump(50);
-        m_pLink->SetFocus();
-        Pump(100);
-        ASSERT_TRUE(m_pLink->HasFocus());
+        ASSERT_TRUE(PointAt(m_pOther, Pump, wxPoint(5, 5)));
+        ASSERT_TRUE(FocusOn(m_pLink, Pump));
     }
 
     // The link drawn as it stands into a bitmap on the window colour.
@@ -212,10 +208,9 @@ TEST_F(LinkButtonTest, DrawsEachStateInItsColour) {
     // The pointer may rest where the link showed up (an earlier test left it
     // there), and the link hears of it late on a loaded machine: let the hover
     // come and go before the first drawing.
-    wxUIActionSimulator sim;
-    sim.MouseMove(m_pLink->GetScreenRect().GetPosition() + wxPoint(6, 6));
+    ASSERT_TRUE(PointAt(m_pLink, Pump, wxPoint(6, 6)));
     ASSERT_TRUE(PumpUntil([&] { return m_pLink->IsHovering(); }));
-    sim.MouseMove(m_pOther->GetScreenRect().GetPosition() + wxPoint(5, 5));
+    ASSERT_TRUE(PointAt(m_pOther, Pump, wxPoint(5, 5)));
     ASSERT_TRUE(PumpUntil([&] { return !m_pLink->IsHovering(); }));
     m_pOther->SetFocus();
     ASSERT_TRUE(PumpUntil([&] { return m_pOther->HasFocus(); }));
@@ -228,14 +223,14 @@ TEST_F(LinkButtonTest, DrawsEachStateInItsColour) {
     m_pLink->Click();
     EXPECT_TRUE(Near(InkOf(Drawn()).strongest, look.visited));
 
-    sim.MouseMove(m_pLink->GetScreenRect().GetPosition() + wxPoint(6, 6));
+    ASSERT_TRUE(PointAt(m_pLink, Pump, wxPoint(6, 6)));
     ASSERT_TRUE(PumpUntil([&] { return m_pLink->IsHovering(); }));
     Ink hovered = InkOf(Drawn());
     EXPECT_TRUE(Near(hovered.strongest, look.hover));
     EXPECT_GE(hovered.iLongestRun, iCaption);  // the underline
     Screenshot(m_pFrame, "link_button_hover");
 
-    sim.MouseMove(m_pOther->GetScreenRect().GetPosition() + wxPoint(5, 5));
+    ASSERT_TRUE(PointAt(m_pOther, Pump, wxPoint(5, 5)));
     ASSERT_TRUE(PumpUntil([&] { return !m_pLink->IsHovering(); }));
     m_pLink->Disable();
     Ink disabled = InkOf(Drawn());

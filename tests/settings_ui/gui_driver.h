@@ -63,9 +63,8 @@ inline void ClickNode(CSettingsSheet* sheet, const wxString& label) {
 
 // Replaces the edit's text by typing.
 inline void TypeInto(wxTextCtrl* edit, const std::string& text) {
-    edit->SetFocus();
+    ASSERT_TRUE(FocusOn(edit, Pump));
     edit->SelectAll();
-    Pump(30);
     wxUIActionSimulator sim;
     sim.Text(text.c_str());
     Pump(60);

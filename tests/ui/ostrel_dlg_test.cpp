@@ -286,8 +286,7 @@ TEST_F(MainWindowTest, EveryWayOutShutsDownOnce) {
         {"Exit button", [](COstrelDlg* w) { ClickButton(w->FindWindow(kIdExit)); }},
         {"Esc",
          [](COstrelDlg* w) {
-             w->Tree()->SetFocus();
-             Pump(50);
+             ASSERT_TRUE(FocusOn(w->Tree(), Pump));
              wxUIActionSimulator().Char(WXK_ESCAPE);
          }},
         {"menu Exit",
@@ -324,7 +323,7 @@ TEST_F(MainWindowTest, EveryWayOutShutsDownOnce) {
 TEST_F(MainWindowTest, EnterOnTheTreeDoesNothing) {
     Open();
     wxTreeCtrl* pTree = window->Tree();
-    pTree->SetFocus();
+    ASSERT_TRUE(FocusOn(pTree, Pump));
     TreeItem first = Tree().GetChildItem(nullptr);
     ASSERT_NE(first, nullptr);
     Tree().SelectItem(first);
@@ -471,8 +470,7 @@ TEST_F(MainWindowTreeTest, KeyboardOpensTheTreePopup) {
     for (const auto& key : keys) {
         SCOPED_TRACE(key.pszKey);
         Tree().SelectItem(presentValue);
-        window->Tree()->SetFocus();
-        Pump(100);
+        ASSERT_TRUE(FocusOn(window->Tree(), Pump));
         const int iBefore = iShown;
         wxUIActionSimulator().Char(key.iKey, key.iModifiers);
         ASSERT_TRUE(PumpUntil([&] { return iShown > iBefore; }));
@@ -511,11 +509,9 @@ TEST_F(MainWindowTreeTest, ExpandAllReadsNothing) {
 TEST_F(MainWindowTreeTest, KeyboardExpansionSelectsTheExpandingItem) {
     window->Tree()->Collapse(wxTreeItemId(element));
     Tree().SelectItem(element);
-    window->Tree()->SetFocus();
-    wxUIActionSimulator sim;
-    sim.MouseMove(window->Tree()->ClientToScreen(ItemPoint(network)));
-    Pump(50);
-    sim.Char(WXK_RIGHT);
+    ASSERT_TRUE(FocusOn(window->Tree(), Pump));
+    ASSERT_TRUE(PointAt(window->Tree(), Pump, ItemPoint(network)));
+    wxUIActionSimulator().Char(WXK_RIGHT);
     ASSERT_TRUE(PumpUntil([&] { return window->Tree()->IsExpanded(wxTreeItemId(element)); }));
     EXPECT_TRUE(PumpUntil([&] { return Tree().GetSelectedItem() == element; }));
 }
@@ -799,8 +795,7 @@ TEST_F(MainWindowTest, EscOnAnOpenMenuClosesOnlyTheMenu) {
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.pszWay);
-        window->Tree()->SetFocus();
-        Pump(100);
+        ASSERT_TRUE(FocusOn(window->Tree(), Pump));
         const int iOpenedBefore = iOpened;
         way.open();
         ASSERT_TRUE(PumpUntil([&] { return iOpened > iOpenedBefore; }));
@@ -811,8 +806,7 @@ TEST_F(MainWindowTest, EscOnAnOpenMenuClosesOnlyTheMenu) {
         ASSERT_TRUE(window);
         EXPECT_FALSE(window->IsShutDownStarted());
     }
-    window->Tree()->SetFocus();
-    Pump(100);
+    ASSERT_TRUE(FocusOn(window->Tree(), Pump));
     wxUIActionSimulator().Char(WXK_ESCAPE);
     EXPECT_TRUE(PumpUntil([this] { return !window; }, 10000));
 }
