@@ -15,10 +15,11 @@ wxRect WorkArea(const wxWindow* pWindow) {
 }
 
 // Moves a shown window back to its place when the window manager puts it
-// elsewhere as it maps it (openbox ignores the place a window asks for before
-// it shows). The toolkit passes a move on only when the place differs from the
-// one it last asked for: a step aside first, then the place. Gives up after a
-// few moves or two seconds, so that it never fights the user's own moves.
+// elsewhere as it maps it (GTK maps it at 0,0, marked as the program's own
+// place, whatever place was asked for before it showed). The toolkit passes a
+// move on only when the place differs from the one it last asked for: a step
+// aside first, then the place. Gives up after a few moves or two seconds, so
+// that it never fights the user's own moves.
 class CPlacer : public wxEvtHandler {
 public:
     CPlacer(wxWindow* pWindow, const wxPoint& place) : m_pWindow(pWindow), m_Place(place) {
