@@ -603,6 +603,10 @@ TEST_F(MainWindowTest, AutomaticUpdateCheckIsSilentOnFailureAndAsksOnce) {
             PumpUntil([&] { return window->m_TimerTicks[kTimerUpdateCheck] >= iTicks + 3; }));
         EXPECT_TRUE(vBoxes.empty());
     }
+    // One check runs alone (the program's checks are a minute apart, so none
+    // waits across the next): re-armed during its wait, a second check would
+    // run inside it and the first, answered later, would ask again.
+    rearm.Stop();
     CTestHttpServer server(CTestHttpServer::Mode::kAnswer,
                            [](const RecordedRequest&) { return TestReply{"UPDATE"}; });
     CKelvaneCom::SetHost(server.Url());
@@ -611,6 +615,7 @@ TEST_F(MainWindowTest, AutomaticUpdateCheckIsSilentOnFailureAndAsksOnce) {
         vBoxes.push_back(text);
         // The question stays open while further checks run.
         const size_t iBefore = server.Requests().size();
+        rearm.Start(20);
         PumpUntil([&] { return server.Requests().size() >= iBefore + 2; });
         iChecksWhileOpen = static_cast<int>(server.Requests().size() - iBefore);
         rearm.Stop();
