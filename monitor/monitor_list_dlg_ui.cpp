@@ -25,8 +25,11 @@ constexpr unsigned kTextCanNotSave = 346;
 constexpr unsigned kTextSaved = 347;
 constexpr unsigned kTextNothingSelected = 923;
 constexpr unsigned kTextNoDataNote = 1124;
-constexpr int kFixedColumnWidth = 75;
-constexpr int kPropertyColumnWidth = 100;
+// Column widths in dialog units: 75 and 100 pixels at the classic 8-point
+// dialog font (1.5 pixels a unit), scaled with this system's font so that
+// headers such as "Object Type" and values such as "Analog-input" fit.
+constexpr int kFixedColumnDialogUnits = 50;
+constexpr int kPropertyColumnDialogUnits = 67;
 
 // The points-list file dialogs. GTK's dialogs have no default extension: the
 // name the user gives is used as it stands. Save asks nothing before it
@@ -145,9 +148,10 @@ bool CMonitorListDlg::SyncColumns() {
         m_List->DeleteColumn(m_List->GetColumnCount() - 1);
     }
     for (int c = iSame; c < iCount; c++) {
-        m_List->AppendColumn(
-            Latin1ToWx(m_Model.HeaderText(c)), wxLIST_FORMAT_LEFT,
-            c < static_cast<int>(kMonitorFixedColumns) ? kFixedColumnWidth : kPropertyColumnWidth);
+        const int iUnits = c < static_cast<int>(kMonitorFixedColumns) ? kFixedColumnDialogUnits
+                                                                      : kPropertyColumnDialogUnits;
+        m_List->AppendColumn(Latin1ToWx(m_Model.HeaderText(c)), wxLIST_FORMAT_LEFT,
+                             ConvertDialogToPixels(wxSize(iUnits, 0)).x);
     }
     return bColumnsChanged;
 }
