@@ -1,8 +1,9 @@
-// Real pointer clicks and keyboard focus of the window tests. A window just mapped may still move
-// (the window manager places it, then the program moves it back), and a click
-// aimed before the move lands beside its target, on whatever lies there. The
-// pointer goes to its point once the window has held its place over a few
-// looks, and the click follows only when the pointer rests on that point.
+// Real pointer clicks and keyboard focus of the window tests. A window just
+// mapped may still move (the window manager places it, then the program moves
+// it back), and a click aimed before the move lands beside its target, on
+// whatever lies there. The pointer goes to its point once the window has held
+// its place over a few looks, and the click follows only when the pointer
+// rests on that point.
 #pragma once
 
 #include <gtest/gtest.h>
