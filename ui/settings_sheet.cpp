@@ -386,7 +386,9 @@ std::vector<std::string> BuildPortList(int iConfiguredPort, const PortProbe& pro
         if (i == iConfiguredPort) {
             iSelection = static_cast<int>(entries.size());
             entries.push_back(ComPortName(i));
-        } else if (probe(i)) {
+        }
+        // The configured port again when it is free: either entry selects it.
+        if (probe(i)) {
             entries.push_back(ComPortName(i));
         }
     }

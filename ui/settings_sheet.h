@@ -179,8 +179,9 @@ int BaudOfSelection(int iEntry);  // 38400 without a selection
 // read; changes no setting of the line.
 bool ProbeComPort(int iPort);
 using PortProbe = std::function<bool(int)>;
-// The names "COM0".."COM9": the configured port always, each other port that
-// probes free; iSelection is the configured port's first entry or -1.
+// The names "COM0".."COM9": the configured port always, and each port that
+// probes free, so a free configured port is listed twice; iSelection is the
+// configured port's first entry or -1.
 std::vector<std::string> BuildPortList(int iConfiguredPort, const PortProbe& probe,
                                        int& iSelection);
 // The port number of an entry text ("COM7" gives 7), -1 when it has none.

@@ -553,9 +553,10 @@ TEST_F(MSTPPageGui, PortsBaudAndHeldPort) {
     RunSheet(8, host, [&](CSettingsSheet* sheet) {
         int selection = -1;
         std::vector<wxString> ports = Ports(sheet, selection);
-        EXPECT_EQ(ports.size(), 10u);  // COM3 configured and free: listed once
+        EXPECT_EQ(ports.size(), 11u);  // COM3 configured and free: listed twice
         EXPECT_EQ(ports[3], "COM3");
-        EXPECT_EQ(ports[4], "COM4");
+        EXPECT_EQ(ports[4], "COM3");
+        EXPECT_EQ(ports[5], "COM4");
         EXPECT_EQ(selection, 3);
         EXPECT_EQ(Shown<wxComboBox>(sheet, 1102)->GetStringSelection(), "38400");
         Pump(200);

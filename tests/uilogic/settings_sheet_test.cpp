@@ -285,13 +285,16 @@ TEST(SettingsSheet, AdapterRowsAndChoices) {
 
 TEST(SettingsSheet, MSTPPortBaudAndAddress) {
     int iSelection = 0;
-    auto freePorts = [](int i) { return i == 2 || i == 5; };
-    EXPECT_EQ(BuildPortList(5, freePorts, iSelection), (std::vector<std::string>{"COM2", "COM5"}));
-    EXPECT_EQ(iSelection, 1);
+    // A free configured port is listed twice, the first entry selected; a
+    // configured port that cannot be opened (held by the link) once.
+    auto freePorts = [](int i) { return i == 2 || i == 3 || i == 5; };
     EXPECT_EQ(BuildPortList(3, freePorts, iSelection),
-              (std::vector<std::string>{"COM2", "COM3", "COM5"}));
+              (std::vector<std::string>{"COM2", "COM3", "COM3", "COM5"}));
     EXPECT_EQ(iSelection, 1);
-    EXPECT_EQ(BuildPortList(12, freePorts, iSelection).size(), 2u);
+    EXPECT_EQ(BuildPortList(4, freePorts, iSelection),
+              (std::vector<std::string>{"COM2", "COM3", "COM4", "COM5"}));
+    EXPECT_EQ(iSelection, 2);
+    EXPECT_EQ(BuildPortList(12, freePorts, iSelection).size(), 3u);
     EXPECT_EQ(iSelection, -1);
     EXPECT_EQ(PortOfEntry("COM7"), 7);
     EXPECT_EQ(PortOfEntry(""), -1);
