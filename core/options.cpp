@@ -19,8 +19,8 @@ const char kSection[] = "Ostrel";
 
 // One setting of the file: its key, the older key read before it (the current
 // key wins when both are there) and the name the dump gives it. Integers may
-// have the range the settings pages accept. Its default is the field's value in
-// a default-constructed COptions.
+// have the range the settings pages accept (or, for the MS/TP timings, the
+// node's). Its default is the field's value in a default-constructed COptions.
 enum class SettingKind { kBool, kInt, kText, kStation };
 struct SettingKey {
     const char* key;
@@ -63,6 +63,12 @@ constexpr SettingKey Ranged(const char* key, int32_t COptions::*field, int32_t i
     return setting;
 }
 
+// An MS/TP timing: the node's fields are unsigned, so a negative value is out
+// of range.
+constexpr SettingKey Timing(const char* key, int32_t COptions::*field) {
+    return Ranged(key, field, 0, 2147483647);
+}
+
 // Every key of the file in the order it is written. A missing text reads as
 // "", a missing station address as 0.
 const SettingKey kSettings[] = {
@@ -96,18 +102,18 @@ const SettingKey kSettings[] = {
     Int("MSTP_comm_port", &COptions::MSTP_comm_port),
     Int("MSTP_baud", &COptions::MSTP_baud),
     Ranged("iWritePriorty", &COptions::iWritePriorty, 1, 16),
-    Int("MSTP_Tframe_abort", &COptions::MSTP_Tframe_abort),
-    Int("MSTP_Tno_token", &COptions::MSTP_Tno_token),
-    Int("MSTP_Treply_timeout", &COptions::MSTP_Treply_timeout),
-    Int("MSTP_Nmax_info_frames", &COptions::MSTP_Nmax_info_frames),
-    Int("MSTP_Npoll", &COptions::MSTP_Npoll),
-    Int("MSTP_Nmax_master", &COptions::MSTP_Nmax_master),
-    Int("MSTP_Nretry_token", &COptions::MSTP_Nretry_token),
-    Int("MSTP_Nmin_octets", &COptions::MSTP_Nmin_octets),
-    Int("MSTP_Tusage_timeout", &COptions::MSTP_Tusage_timeout),
-    Int("MSTP_Tslot", &COptions::MSTP_Tslot),
-    Int("MSTP_Tturnaround", &COptions::MSTP_Tturnaround),
-    Int("MSTP_Tresend_poll_for_master_timeout", &COptions::MSTP_Tresend_poll_for_master_timeout),
+    Timing("MSTP_Tframe_abort", &COptions::MSTP_Tframe_abort),
+    Timing("MSTP_Tno_token", &COptions::MSTP_Tno_token),
+    Timing("MSTP_Treply_timeout", &COptions::MSTP_Treply_timeout),
+    Timing("MSTP_Nmax_info_frames", &COptions::MSTP_Nmax_info_frames),
+    Timing("MSTP_Npoll", &COptions::MSTP_Npoll),
+    Timing("MSTP_Nmax_master", &COptions::MSTP_Nmax_master),
+    Timing("MSTP_Nretry_token", &COptions::MSTP_Nretry_token),
+    Timing("MSTP_Nmin_octets", &COptions::MSTP_Nmin_octets),
+    Timing("MSTP_Tusage_timeout", &COptions::MSTP_Tusage_timeout),
+    Timing("MSTP_Tslot", &COptions::MSTP_Tslot),
+    Timing("MSTP_Tturnaround", &COptions::MSTP_Tturnaround),
+    Timing("MSTP_Tresend_poll_for_master_timeout", &COptions::MSTP_Tresend_poll_for_master_timeout),
     Bool("GeneralSettingsRefresh_bAutoRunRefresh",
          &COptions::GeneralSettingsRefresh_bAutoRunRefresh),
     Bool("GeneralSettingsRefresh_bRefreshDevices",

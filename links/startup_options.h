@@ -12,5 +12,5 @@ void ApplyLoadedOptions(COptions& options);
 
 // The twelve MS/TP timing settings into their namesakes of the node (before it
 // connects). A negative value, which the node's unsigned fields cannot hold,
-// is taken as 0.
+// gives the setting's default (the loader already replaces one it reads).
 void CopyMSTPTimingOptions(const COptions& options, CMSTPStack& node);

@@ -209,8 +209,9 @@ TEST_F(SettingsFileTest, UnreadFileIsKeptOnceBeforeTheSave) {
     EXPECT_FALSE(fs::exists("settings.ini.bak"));
 }
 
-// Numbers are taken into the ranges the settings pages accept; a number
-// outside is logged and replaced by its default.
+// Numbers are taken into the ranges the settings pages accept (the MS/TP
+// timings, which no page edits, are not negative); a number outside is logged
+// and replaced by its default.
 TEST_F(SettingsFileTest, NumbersOutsideTheirRangeGetTheirDefault) {
     struct Case {
         const char* line;
@@ -231,6 +232,9 @@ TEST_F(SettingsFileTest, NumbersOutsideTheirRangeGetTheirDefault) {
         {"iWritePriorty=17", &COptions::iWritePriorty, 8},
         {"iWritePriorty=0", &COptions::iWritePriorty, 8},
         {"AutoUpdateTime=-60000", &COptions::lAutoUpdateTime, 3600000},
+        {"MSTP_Tno_token=-1", &COptions::MSTP_Tno_token, 500},
+        {"MSTP_Nmax_info_frames=-3", &COptions::MSTP_Nmax_info_frames, 1},
+        {"MSTP_Nmax_info_frames=0", &COptions::MSTP_Nmax_info_frames, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

@@ -828,14 +828,17 @@ TEST_F(MainWindowTest, UpdateCheckNeverRunsMoreThanOnceAMinute) {
 }
 
 // The start-up takes the MS/TP timings as the command-line driver does: a
-// negative value is 0, not four billion milliseconds.
-TEST_F(MainWindowTest, NegativeMSTPTimingsStartAsZero) {
+// negative value gives the setting's default, not 0 (a node that claims the
+// token at once) nor four billion milliseconds.
+TEST_F(MainWindowTest, NegativeMSTPTimingsStartAsTheirDefaults) {
     settings["MSTP_Tslot"] = "-1";
     settings["MSTP_Tno_token"] = "-5";
+    settings["MSTP_Nmax_info_frames"] = "-1";
     settings["MSTP_Tturnaround"] = "40";
     Open();
-    EXPECT_EQ(g_MSTPStack.Tslot, 0u);
-    EXPECT_EQ(g_MSTPStack.Tno_token, 0u);
+    EXPECT_EQ(g_MSTPStack.Tslot, 10u);
+    EXPECT_EQ(g_MSTPStack.Tno_token, 500u);
+    EXPECT_EQ(g_MSTPStack.Nmax_info_frames, 1u);
     EXPECT_EQ(g_MSTPStack.Tturnaround, 40u);
 }
 
