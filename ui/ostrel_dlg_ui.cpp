@@ -6,7 +6,6 @@
 #include <wx/display.h>
 #include <wx/evtloop.h>
 #include <wx/gauge.h>
-#include <wx/generic/statbmpg.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -32,6 +31,7 @@
 #include "platform/wx_text_ui.h"
 #include "ui/about_box.h"
 #include "ui/about_dlg_ui.h"
+#include "ui/banner_ui.h"
 #include "ui/fyi_box_ui.h"
 #include "ui/screen_place_ui.h"
 #include "ui/settings_sheet.h"
@@ -99,13 +99,11 @@ void COstrelDlg::CreateControls() {
     const int iGap = pPanel->ConvertDialogToPixels(wxSize(7, 7)).x;
     const int iSmallGap = pPanel->ConvertDialogToPixels(wxSize(3, 2)).x;
 
-    // A generic static bitmap: it reports clicks, which the native one may not.
-    m_pLogo = new wxGenericStaticBitmap(pPanel, kIdLogo, LoadBitmapResource(135));
-    // The banner fills the logo's width, centred; its height is the template's.
-    m_pLogo->SetScaleMode(wxStaticBitmapBase::Scale_AspectFill);
+    // The logo's area takes the window's width and the template's height; the
+    // banner stays at its own size, centred in it.
+    m_pLogo = new CBanner(pPanel, kIdLogo, LoadBitmapResource(135), wxColour(0x1E, 0x44, 0x78));
     m_pLogo->SetMinSize(wxSize(-1, pPanel->ConvertDialogToPixels(wxSize(45, 45)).y));
     m_pLogo->SetCursor(wxCursor(wxCURSOR_HAND));
-    m_pLogo->SetBackgroundColour(wxColour(0x1E, 0x44, 0x78));
     m_pLogo->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) { Handle([this] { OnLogoClicked(); }); });
 
     wxSizer* pButtons = CreateButtons(pPanel, iSmallGap);

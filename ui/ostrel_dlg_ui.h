@@ -26,7 +26,7 @@ class wxMenu;
 class wxMenuBar;
 class wxPanel;
 class wxSizer;
-class wxGenericStaticBitmap;
+class CBanner;
 class wxTreeCtrl;
 class wxTreeEvent;
 class CWxTreeView;
@@ -176,7 +176,7 @@ private:
     void ShowTreePopup();
     void OnDblclkTree();
 
-    wxGenericStaticBitmap* m_pLogo = nullptr;
+    CBanner* m_pLogo = nullptr;
     wxButton* m_btnRefresh = nullptr;
     wxButton* m_btnReport = nullptr;
     wxButton* m_btnMonitor = nullptr;

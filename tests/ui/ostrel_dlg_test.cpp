@@ -31,6 +31,8 @@
 #include "links/mstp_stack.h"
 #include "monitor/monitor_list_dlg_ui.h"
 #include "platform/shell_open.h"
+#include "platform/wx_text_ui.h"
+#include "tests/screenshot/screen_png.h"
 #include "testsupport/netns_rig.h"
 #include "testsupport/test_http_server.h"
 #include "testsupport/test_options.h"
@@ -771,6 +773,51 @@ TEST_F(MainWindowTest, BoxesCentredOnTheWindowAndSizedToTheirText) {
     EXPECT_LE(messageBox.width, ScreenArea().width * 2 / 3) << messageBox;
     EXPECT_TRUE(ScreenArea().Contains(messageBox)) << messageBox;
     ExpectCentredOn(messageBox, OnScreen(window));
+}
+
+// The banner keeps its own size in the maximized window, centred on its
+// colour: every opaque pixel of the picture shows as it is, and the area's
+// sides show the colour.
+TEST_F(MainWindowTest, BannerAtItsOwnSizeCentredWhenMaximized) {
+    Open();
+    window->Maximize();
+    wxWindow* pLogo = window->FindWindow(kIdLogo);
+    ASSERT_TRUE(PumpUntil([&] { return OnScreen(pLogo).width > ScreenArea().width * 3 / 4; }));
+    WaitUntilPlaced(window);
+    Pump(200);
+    SaveScreenshot("main_window_maximized");
+
+    const wxImage picture = LoadBitmapResource(135).ConvertToImage();
+    const wxRect area = OnScreen(pLogo);
+    std::vector<unsigned char> rgb;
+    ASSERT_TRUE(CaptureScreen(area.x, area.y, area.width, area.height, rgb));
+    auto shown = [&](int x, int y) {
+        const unsigned char* p = &rgb[3 * (size_t(y) * area.width + x)];
+        return wxColour(p[0], p[1], p[2]);
+    };
+    const wxPoint origin((area.width - picture.GetWidth()) / 2,
+                         (area.height - picture.GetHeight()) / 2);
+    int iOpaque = 0;
+    int iDiffering = 0;
+    for (int y = 0; y < picture.GetHeight(); y++) {
+        for (int x = 0; x < picture.GetWidth(); x++) {
+            if (picture.HasAlpha() && picture.GetAlpha(x, y) != 255) {
+                continue;
+            }
+            iOpaque++;
+            const wxColour expected(picture.GetRed(x, y), picture.GetGreen(x, y),
+                                    picture.GetBlue(x, y));
+            iDiffering += shown(origin.x + x, origin.y + y) != expected;
+        }
+    }
+    EXPECT_GT(iOpaque, picture.GetWidth() * picture.GetHeight() / 2);
+    EXPECT_EQ(iDiffering, 0) << "of " << iOpaque << " opaque pixels";
+    for (const wxPoint& side :
+         {wxPoint(2, area.height / 2), wxPoint(area.width - 3, area.height / 2),
+          wxPoint(origin.x - 2, area.height / 2)}) {
+        EXPECT_EQ(shown(side.x, side.y).GetAsString(wxC2S_HTML_SYNTAX), "#1E4478")
+            << side.x << "," << side.y;
+    }
 }
 
 // Esc closes an open menu and nothing else; on the window it still shuts down.
