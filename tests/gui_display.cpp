@@ -7,6 +7,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -120,4 +121,59 @@ void StopWindowManager() {
         waitpid(g_WindowManager, nullptr, 0);
         g_WindowManager = 0;
     }
+}
+
+unsigned long XWindowOf(void* pNativeWidget) {
+    // The toolkit's libraries are loaded with the windows; looked up by name so
+    // the tests need no GTK headers.
+    using WidgetWindow = void* (*)(void*);
+    using WindowXID = unsigned long (*)(void*);
+    static const auto widgetWindow =
+        reinterpret_cast<WidgetWindow>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+    static const auto windowXID =
+        reinterpret_cast<WindowXID>(dlsym(RTLD_DEFAULT, "gdk_x11_window_get_xid"));
+    if (widgetWindow == nullptr || windowXID == nullptr || pNativeWidget == nullptr) {
+        return 0;
+    }
+    void* pWindow = widgetWindow(pNativeWidget);
+    return pWindow != nullptr ? windowXID(pWindow) : 0;
+}
+
+std::vector<unsigned long> StackingOrder() {
+    std::vector<unsigned long> order;
+    Display* pDisplay = XOpenDisplay(nullptr);
+    if (pDisplay == nullptr) {
+        return order;
+    }
+    const Atom stacking = XInternAtom(pDisplay, "_NET_CLIENT_LIST_STACKING", False);
+    Atom type = 0;
+    int iFormat = 0;
+    unsigned long iItems = 0;
+    unsigned long iAfter = 0;
+    unsigned char* pData = nullptr;
+    if (XGetWindowProperty(pDisplay, DefaultRootWindow(pDisplay), stacking, 0, 4096, False,
+                           XA_WINDOW, &type, &iFormat, &iItems, &iAfter, &pData) == Success &&
+        type == XA_WINDOW && iFormat == 32) {
+        // Format 32 items come as longs.
+        const auto* pWindows = reinterpret_cast<const unsigned long*>(pData);
+        order.assign(pWindows, pWindows + iItems);
+    }
+    if (pData != nullptr) {
+        XFree(pData);
+    }
+    XCloseDisplay(pDisplay);
+    return order;
+}
+
+unsigned long TransientFor(unsigned long window) {
+    Display* pDisplay = XOpenDisplay(nullptr);
+    if (pDisplay == nullptr) {
+        return 0;
+    }
+    Window owner = 0;
+    if (XGetTransientForHint(pDisplay, window, &owner) == 0) {
+        owner = 0;
+    }
+    XCloseDisplay(pDisplay);
+    return owner;
 }

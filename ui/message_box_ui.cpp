@@ -26,8 +26,7 @@ private:
     wxString m_Text;
 };
 
-// The main window when it is shown: boxes are centred on it, not on whatever
-// window was active last.
+// The main window when it is shown.
 wxWindow* ShownMainWindow() {
     wxWindow* pWindow = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
     return pWindow != nullptr && pWindow->IsShown() ? pWindow : nullptr;
@@ -58,7 +57,8 @@ int AnswerOf(int iResult, bool yesNo) {
 int ShowWxMessageBox(const std::string& text, int iType) {
     const bool yesNo = iType == MB_YESNO;
     wxString caption = wxTheApp ? wxTheApp->GetAppDisplayName() : wxString("Ostrel");
-    wxWindow* pParent = ShownMainWindow();
+    // Owned by and centred on the window that raised it, else the main window.
+    wxWindow* pParent = BoxOwner(ShownMainWindow());
     // Device and log texts are single-byte Latin-1.
     wxString message(text.c_str(), wxConvISO8859_1);
     wxGenericMessageDialog box(pParent, message, caption,

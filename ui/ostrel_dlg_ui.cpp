@@ -714,7 +714,7 @@ void COstrelDlg::OpenSettings(int iPage) {
     private:
         COstrelDlg& m_Dlg;
     } host(*this);
-    OpenSettingsSheet(this, iPage, host);
+    OpenSettingsSheet(BoxOwner(this), iPage, host);
 }
 
 void COstrelDlg::OnAbout() {
@@ -740,9 +740,10 @@ void COstrelDlg::CreateMonitorTable() {
 
 void COstrelDlg::ShowMonitorTable() {
     CreateMonitorTable();
-    const bool bShown = m_pMonitorListDlg->IsShown();
     m_pMonitorListDlg->Show();
-    if (!bShown) {
+    // Placed the first time only: shown again, it stays where the user left it.
+    if (!m_bMonitorTablePlaced) {
+        m_bMonitorTablePlaced = true;
         PlaceMonitorTable();
     }
     m_pMonitorListDlg->Raise();
@@ -792,13 +793,14 @@ IMonitorTable* COstrelDlg::GetVisibleMonitorTable() {
 // ---------------------------------------------------------------------------
 // FYI boxes.
 
+// Owned by the window that raised the box (the monitor table during its poll,
+// the settings sheet), else this one.
 int COstrelDlg::ShowFYIBox(const FYIBoxRequest& request) {
-    // Owned by this window: centred on it, whatever other window was last active.
-    return ShowWxFYIBox(this, *this, request);
+    return ShowWxFYIBox(BoxOwner(this), *this, request);
 }
 
 int COstrelDlg::LockingFYIMessageBox(int iMessageID, bool bForced) {
-    return WxLockingFYIMessageBox(this, *this, iMessageID, bForced);
+    return WxLockingFYIMessageBox(BoxOwner(this), *this, iMessageID, bForced);
 }
 
 // ---------------------------------------------------------------------------

@@ -177,6 +177,7 @@ private:
     void OnDblclkTree();
 
     CBanner* m_pLogo = nullptr;
+    bool m_bMonitorTablePlaced = false;  // placed at its first showing, the user's after
     wxButton* m_btnRefresh = nullptr;
     wxButton* m_btnReport = nullptr;
     wxButton* m_btnMonitor = nullptr;

@@ -3,6 +3,7 @@
 #include <wx/app.h>
 #include <wx/display.h>
 #include <wx/stopwatch.h>
+#include <wx/toplevel.h>
 #include <wx/window.h>
 
 #include <algorithm>
@@ -18,30 +19,43 @@ wxRect WorkArea(const wxWindow* pWindow) {
 // elsewhere as it maps it (GTK maps it at 0,0, marked as the program's own
 // place, whatever place was asked for before it showed). The toolkit passes a
 // move on only when the place differs from the one it last asked for: a step
-// aside first, then the place. Gives up after a few moves or two seconds, so
-// that it never fights the user's own moves.
+// aside first, then the place. Only that first placement is corrected, never a
+// move after it, which is the user's: this ends once the window stands at its
+// place, at the first move after its own that it did not ask for, and when the
+// window is activated before any move (the window manager reports its
+// placement before it gives a mapped window the focus). A window that neither
+// moves nor takes the focus is left after two seconds.
 class CPlacer : public wxEvtHandler {
 public:
     CPlacer(wxWindow* pWindow, const wxPoint& place) : m_pWindow(pWindow), m_Place(place) {
         m_pWindow->Bind(wxEVT_MOVE, &CPlacer::OnMove, this);
+        m_pWindow->Bind(wxEVT_ACTIVATE, &CPlacer::OnActivate, this);
         m_pWindow->Bind(wxEVT_DESTROY, &CPlacer::OnDestroy, this);
     }
 
 private:
+    static constexpr long kGiveUpMs = 2000;
+    static constexpr int kMostMoves = 4;
+
     void OnMove(wxMoveEvent& event) {
         event.Skip();
-        if (m_Watch.Time() > 2000 || m_iMoves >= 4) {
+        const wxPoint at = m_pWindow->GetPosition();
+        const wxPoint aside = m_Place + wxPoint(0, 1);
+        const bool bOwnMove = m_iMoves > 0 && at == aside;
+        if (at == m_Place || m_Watch.Time() > kGiveUpMs || m_iMoves >= kMostMoves ||
+            (m_bOwnMoveSeen && !bOwnMove)) {
             Finish();
             return;
         }
-        if (m_pWindow->GetPosition() == m_Place) {
-            if (m_iMoves > 0) {
-                Finish();
-            }
-            return;
-        }
+        m_bOwnMoveSeen = m_bOwnMoveSeen || bOwnMove;
         m_iMoves++;
-        m_pWindow->Move(m_iMoves == 1 ? m_Place + wxPoint(0, 1) : m_Place);
+        m_pWindow->Move(at == aside ? m_Place : aside);
+    }
+    void OnActivate(wxActivateEvent& event) {
+        event.Skip();
+        if (event.GetActive() && m_iMoves == 0) {
+            Finish();
+        }
     }
     void OnDestroy(wxWindowDestroyEvent& event) {
         event.Skip();
@@ -55,6 +69,7 @@ private:
         }
         m_bFinished = true;
         m_pWindow->Unbind(wxEVT_MOVE, &CPlacer::OnMove, this);
+        m_pWindow->Unbind(wxEVT_ACTIVATE, &CPlacer::OnActivate, this);
         m_pWindow->Unbind(wxEVT_DESTROY, &CPlacer::OnDestroy, this);
         wxTheApp->CallAfter([this] { delete this; });
     }
@@ -63,6 +78,7 @@ private:
     wxPoint m_Place;
     wxStopWatch m_Watch;
     int m_iMoves = 0;
+    bool m_bOwnMoveSeen = false;  // a move this asked for has come
     bool m_bFinished = false;
 };
 
@@ -106,4 +122,14 @@ void CentreOnOwnerWhenShown(wxWindow* pWindow) {
         }
         event.Skip();
     });
+}
+
+wxWindow* BoxOwner(wxWindow* pFallback) {
+    for (wxWindow* pWindow : wxTopLevelWindows) {
+        auto* pTop = dynamic_cast<wxTopLevelWindow*>(pWindow);
+        if (pTop != nullptr && pTop->IsShown() && pTop->IsActive() && !pTop->IsBeingDeleted()) {
+            return pTop;
+        }
+    }
+    return pFallback;
 }

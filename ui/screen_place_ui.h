@@ -1,6 +1,7 @@
 // Placement of top-level windows on the screen. A window manager places a new
 // window by its own rules and may ignore where the program put it before it
-// was shown (openbox does); a move once it is shown is honoured.
+// was shown (openbox does); a move once it is shown is honoured. Only that
+// first placement is corrected: a move after it is the user's and stands.
 #pragma once
 
 class wxPoint;
@@ -19,3 +20,9 @@ void CentreOnOwner(wxWindow* pWindow);
 
 // CentreOnOwner now and again each time the window is shown.
 void CentreOnOwnerWhenShown(wxWindow* pWindow);
+
+// The owner of a box or modal window about to be shown: the program's
+// top-level window that is active (the one the user works in, which raised
+// it), else pFallback (the main window). A box owned so stays above its owner
+// however the user clicks.
+wxWindow* BoxOwner(wxWindow* pFallback);

@@ -8,6 +8,7 @@
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/display.h>
+#include <wx/frame.h>
 #include <wx/gauge.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
@@ -16,8 +17,10 @@
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -32,6 +35,7 @@
 #include "monitor/monitor_list_dlg_ui.h"
 #include "platform/shell_open.h"
 #include "platform/wx_text_ui.h"
+#include "tests/gui_display.h"
 #include "tests/screenshot/screen_png.h"
 #include "testsupport/netns_rig.h"
 #include "testsupport/test_http_server.h"
@@ -39,6 +43,7 @@
 #include "ui/fyi_box_ui.h"
 #include "ui/message_box_ui.h"
 #include "ui/ostrel_dlg_ui.h"
+#include "ui/settings_sheet_ui.h"
 #include "ui/wx_tree_view_ui.h"
 #include "webclient/kelvane_com.h"
 
@@ -773,6 +778,194 @@ TEST_F(MainWindowTest, BoxesCentredOnTheWindowAndSizedToTheirText) {
     EXPECT_LE(messageBox.width, ScreenArea().width * 2 / 3) << messageBox;
     EXPECT_TRUE(ScreenArea().Contains(messageBox)) << messageBox;
     ExpectCentredOn(messageBox, OnScreen(window));
+}
+
+// The program's modal box of type T shown now, if any.
+template <typename T>
+T* ShownBox() {
+    for (wxWindow* w : wxTopLevelWindows) {
+        auto* pBox = dynamic_cast<T*>(w);
+        if (pBox && pBox->IsModal() && pBox->IsShownOnScreen()) {
+            return pBox;
+        }
+    }
+    return nullptr;
+}
+
+// Starts what raises a box of type T and runs inBox from the box's own loop
+// once the window manager has placed it; inBox closes the box.
+template <typename T>
+void WithNextBox(const std::function<void()>& raise, const std::function<void(T*)>& inBox) {
+    bool bDone = false;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        T* pBox = ShownBox<T>();
+        if (pBox == nullptr) {
+            return;
+        }
+        timer.Stop();
+        WaitUntilPlaced(pBox);
+        inBox(pBox);
+        bDone = true;
+        if (::testing::Test::HasFailure()) {
+            pBox->EndModal(wxID_CANCEL);  // not left open over the next tests
+        }
+    });
+    timer.Start(50);
+    raise();
+    EXPECT_TRUE(PumpUntil([&] { return bDone && ShownBox<T>() == nullptr; }));
+}
+
+unsigned long XWindow(wxWindow* pWindow) {
+    return XWindowOf(pWindow->GetHandle());
+}
+
+// True when the window manager stacks the first window above the second.
+bool StackedAbove(unsigned long upper, unsigned long lower) {
+    const std::vector<unsigned long> order = StackingOrder();
+    const auto up = std::find(order.begin(), order.end(), upper);
+    const auto low = std::find(order.begin(), order.end(), lower);
+    return up != order.end() && low != order.end() && up > low;
+}
+
+// A point of the window's client area outside the rectangles given.
+wxPoint PointOutside(wxWindow* pWindow, const std::vector<wxRect>& vAvoid) {
+    const wxRect area = OnScreen(pWindow);
+    for (const wxPoint& corner : {wxPoint(12, area.height - 12), wxPoint(area.width - 12, 12),
+                                  wxPoint(area.width - 12, area.height - 12), wxPoint(12, 12)}) {
+        const bool bFree = std::none_of(vAvoid.begin(), vAvoid.end(), [&](const wxRect& r) {
+            return r.Contains(area.GetPosition() + corner);
+        });
+        if (bFree) {
+            return corner;
+        }
+    }
+    ADD_FAILURE() << "every corner of " << area << " is covered";
+    return wxPoint(12, 12);
+}
+
+// A click on a window whose box is open, as a user makes it: the window
+// manager raises the window clicked (above the cover, an unrelated window
+// raised first), and the box must stay above it.
+void ExpectBoxStaysAboveAfterAClickOn(wxWindow* pBox, wxWindow* pOwner, wxWindow* pClicked,
+                                      wxFrame& cover) {
+    const unsigned long xBox = XWindow(pBox);
+    const unsigned long xOwner = XWindow(pOwner);
+    const unsigned long xCover = XWindow(&cover);
+    EXPECT_EQ(TransientFor(xBox), xOwner);
+    ASSERT_TRUE(PumpUntil([&] {
+        cover.Raise();
+        Pump(50);
+        return StackedAbove(xCover, xOwner) && StackedAbove(xCover, xBox);
+    }));
+    ClickIn(pClicked, Pump, PointOutside(pClicked, {pBox->GetScreenRect(), cover.GetScreenRect()}));
+    ASSERT_TRUE(PumpUntil([&] { return StackedAbove(xOwner, xCover); }));
+    EXPECT_TRUE(StackedAbove(xBox, xOwner));
+    ExpectCentredOn(OnScreen(pBox), OnScreen(pOwner));
+}
+
+// A box belongs to the window that raised it: the monitor table's box stays
+// above the table when the table is clicked, and so does the main window's.
+TEST_F(MainWindowTest, BoxesStayAboveTheWindowThatRaisedThem) {
+    Open();
+    SetMessageBoxSink(ShowWxMessageBox);
+    wxFrame cover(nullptr, wxID_ANY, "cover", wxDefaultPosition, wxSize(160, 90));
+    cover.Show();
+    WaitUntilPlaced(&cover);
+    ClickButton(window->FindWindow(kIdMonitor));
+    CMonitorListDlg* pTable = window->m_pMonitorListDlg;
+    ASSERT_NE(pTable, nullptr);
+    WaitUntilPlaced(pTable);
+
+    // Remove with no row selected: message 923.
+    WithNextBox<wxGenericMessageDialog>(
+        [&] { ClickButton(pTable->FindWindow(CMonitorListDlg::kRemoveID)); },
+        [&](wxGenericMessageDialog* pBox) {
+            ExpectBoxStaysAboveAfterAClickOn(pBox, pTable, &pTable->List(), cover);
+            SaveScreenshot("box_above_monitor_table");
+            ClickButton(pBox->FindWindow(wxID_OK));
+        });
+
+    // Report from the main window: its FYI box.
+    ClickButton(pTable->FindWindow(wxID_OK));
+    ASSERT_TRUE(PumpUntil([&] { return !pTable->IsShown(); }));
+    WithNextBox<CLockingFYIMessageBox>([&] { ClickButton(window->FindWindow(kIdReport)); },
+                                       [&](CLockingFYIMessageBox* pBox) {
+                                           ExpectBoxStaysAboveAfterAClickOn(pBox, window,
+                                                                            window->Tree(), cover);
+                                           pBox->SetFocus();
+                                           wxUIActionSimulator().Char(WXK_ESCAPE);
+                                       });
+}
+
+// Drags the window by its title bar with the pointer, as a user moves it: the
+// window manager moves it by the distance given.
+void DragByTitleBar(wxWindow* pWindow, const wxPoint& distance) {
+    const wxRect client = OnScreen(pWindow);
+    const wxPoint grab(client.x + client.width / 2, client.y - 8);
+    wxUIActionSimulator sim;
+    auto pointerAt = [&](const wxPoint& at) {
+        sim.MouseMove(at);
+        return PumpUntil([&] { return wxGetMousePosition() == at; });
+    };
+    ASSERT_TRUE(pointerAt(grab));
+    sim.MouseDown();
+    for (int i = 1; i <= 8; i++) {
+        ASSERT_TRUE(pointerAt(grab + wxPoint(distance.x * i / 8, distance.y * i / 8)));
+    }
+    sim.MouseUp();
+}
+
+// The sheet and a box, dragged by the user as soon as they show, stay where
+// the user put them: only the window manager's own placement is corrected.
+TEST_F(MainWindowTest, AWindowDraggedAsSoonAsItShowsStaysWhereTheUserPutIt) {
+    Open();
+    auto dragAndCheck = [](wxWindow* pWindow) {
+        const wxRect placed = OnScreen(pWindow);
+        DragByTitleBar(pWindow, wxPoint(-150, -40));
+        ASSERT_TRUE(
+            PumpUntil([&] { return OnScreen(pWindow).GetPosition() != placed.GetPosition(); }));
+        WaitUntilPlaced(pWindow);
+        const wxRect moved = OnScreen(pWindow);
+        EXPECT_NEAR(moved.x, placed.x - 150, 2) << moved;
+        EXPECT_NEAR(moved.y, placed.y - 40, 2) << moved;
+    };
+    WithNextBox<CSettingsSheet>([&] { ClickButton(window->FindWindow(kIdSettings)); },
+                                [&](CSettingsSheet* pSheet) {
+                                    dragAndCheck(pSheet);
+                                    ClickButton(pSheet->FindWindow(wxID_CANCEL));
+                                });
+    WithNextBox<CLockingFYIMessageBox>([&] { ClickButton(window->FindWindow(kIdReport)); },
+                                       [&](CLockingFYIMessageBox* pBox) {
+                                           dragAndCheck(pBox);
+                                           pBox->SetFocus();
+                                           wxUIActionSimulator().Char(WXK_ESCAPE);
+                                       });
+}
+
+// The monitor table is placed beside or below the main window when it first
+// shows; moved by the user, closed and shown again, it comes back where the
+// user left it.
+TEST_F(MainWindowTest, MonitorTableShowsAgainWhereTheUserLeftIt) {
+    Open();
+    ClickButton(window->FindWindow(kIdMonitor));
+    CMonitorListDlg* pTable = window->m_pMonitorListDlg;
+    ASSERT_NE(pTable, nullptr);
+    WaitUntilPlaced(pTable);
+    const wxRect placed = OnScreen(pTable);
+    // Its frame's corner to 40,40.
+    DragByTitleBar(pTable, wxPoint(40, 40) - pTable->GetScreenRect().GetPosition());
+    ASSERT_TRUE(PumpUntil([&] { return OnScreen(pTable).GetPosition() != placed.GetPosition(); }));
+    WaitUntilPlaced(pTable);
+    const wxRect moved = OnScreen(pTable);
+    EXPECT_LT(moved.x, 100) << moved;
+    EXPECT_LT(moved.y, 100) << moved;
+
+    ClickButton(pTable->FindWindow(wxID_OK));
+    ASSERT_TRUE(PumpUntil([&] { return !pTable->IsShown(); }));
+    ClickButton(window->FindWindow(kIdMonitor));
+    WaitUntilPlaced(pTable);
+    EXPECT_EQ(OnScreen(pTable), moved) << "placed at first " << placed;
 }
 
 // The banner keeps its own size in the maximized window, centred on its
