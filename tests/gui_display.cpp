@@ -24,22 +24,31 @@ namespace {
 
 pid_t g_WindowManager = 0;
 
-// True when a window manager has set its check window on the root window.
-bool WindowManagerRuns(Display* pDisplay) {
-    const Atom check = XInternAtom(pDisplay, "_NET_SUPPORTING_WM_CHECK", False);
+// The windows a property of the root window names (at most iMost).
+std::vector<unsigned long> RootWindowList(Display* pDisplay, const char* pszProperty, long iMost) {
+    std::vector<unsigned long> windows;
+    const Atom property = XInternAtom(pDisplay, pszProperty, False);
     Atom type = 0;
     int iFormat = 0;
     unsigned long iItems = 0;
     unsigned long iAfter = 0;
     unsigned char* pData = nullptr;
-    const int iStatus =
-        XGetWindowProperty(pDisplay, DefaultRootWindow(pDisplay), check, 0, 1, False, XA_WINDOW,
-                           &type, &iFormat, &iItems, &iAfter, &pData);
-    const bool bRuns = iStatus == Success && type == XA_WINDOW && iItems == 1;
+    if (XGetWindowProperty(pDisplay, DefaultRootWindow(pDisplay), property, 0, iMost, False,
+                           XA_WINDOW, &type, &iFormat, &iItems, &iAfter, &pData) == Success &&
+        type == XA_WINDOW && iFormat == 32) {
+        // Format 32 items come as longs.
+        const auto* pWindows = reinterpret_cast<const unsigned long*>(pData);
+        windows.assign(pWindows, pWindows + iItems);
+    }
     if (pData != nullptr) {
         XFree(pData);
     }
-    return bRuns;
+    return windows;
+}
+
+// True when a window manager has set its check window on the root window.
+bool WindowManagerRuns(Display* pDisplay) {
+    return RootWindowList(pDisplay, "_NET_SUPPORTING_WM_CHECK", 1).size() == 1;
 }
 
 // True once the window manager frames a window mapped now: it sets its check
@@ -140,27 +149,11 @@ unsigned long XWindowOf(void* pNativeWidget) {
 }
 
 std::vector<unsigned long> StackingOrder() {
-    std::vector<unsigned long> order;
     Display* pDisplay = XOpenDisplay(nullptr);
     if (pDisplay == nullptr) {
-        return order;
+        return {};
     }
-    const Atom stacking = XInternAtom(pDisplay, "_NET_CLIENT_LIST_STACKING", False);
-    Atom type = 0;
-    int iFormat = 0;
-    unsigned long iItems = 0;
-    unsigned long iAfter = 0;
-    unsigned char* pData = nullptr;
-    if (XGetWindowProperty(pDisplay, DefaultRootWindow(pDisplay), stacking, 0, 4096, False,
-                           XA_WINDOW, &type, &iFormat, &iItems, &iAfter, &pData) == Success &&
-        type == XA_WINDOW && iFormat == 32) {
-        // Format 32 items come as longs.
-        const auto* pWindows = reinterpret_cast<const unsigned long*>(pData);
-        order.assign(pWindows, pWindows + iItems);
-    }
-    if (pData != nullptr) {
-        XFree(pData);
-    }
+    std::vector<unsigned long> order = RootWindowList(pDisplay, "_NET_CLIENT_LIST_STACKING", 4096);
     XCloseDisplay(pDisplay);
     return order;
 }

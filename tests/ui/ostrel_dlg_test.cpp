@@ -64,15 +64,21 @@ int CountOf(const std::string& sText, const std::string& sPart) {
     return iCount;
 }
 
-// The FYI box shown now, if any.
-CLockingFYIMessageBox* FindFYIBox() {
+// The program's modal box of type T shown now, if any.
+template <typename T>
+T* ShownBox() {
     for (wxWindow* w : wxTopLevelWindows) {
-        auto* box = dynamic_cast<CLockingFYIMessageBox*>(w);
-        if (box && box->IsModal() && box->IsShownOnScreen()) {
-            return box;
+        auto* pBox = dynamic_cast<T*>(w);
+        if (pBox && pBox->IsModal() && pBox->IsShownOnScreen()) {
+            return pBox;
         }
     }
     return nullptr;
+}
+
+// The FYI box shown now, if any.
+CLockingFYIMessageBox* FindFYIBox() {
+    return ShownBox<CLockingFYIMessageBox>();
 }
 
 void ClickAt(wxWindow* pWindow, wxPoint clientPoint, int iButton = wxMOUSE_BTN_LEFT,
@@ -778,18 +784,6 @@ TEST_F(MainWindowTest, BoxesCentredOnTheWindowAndSizedToTheirText) {
     EXPECT_LE(messageBox.width, ScreenArea().width * 2 / 3) << messageBox;
     EXPECT_TRUE(ScreenArea().Contains(messageBox)) << messageBox;
     ExpectCentredOn(messageBox, OnScreen(window));
-}
-
-// The program's modal box of type T shown now, if any.
-template <typename T>
-T* ShownBox() {
-    for (wxWindow* w : wxTopLevelWindows) {
-        auto* pBox = dynamic_cast<T*>(w);
-        if (pBox && pBox->IsModal() && pBox->IsShownOnScreen()) {
-            return pBox;
-        }
-    }
-    return nullptr;
 }
 
 // Starts what raises a box of type T and runs inBox from the box's own loop
