@@ -219,25 +219,19 @@ void ReadKeys(const CIniDocument& ini, const SettingKey& setting, T& field,
     field = (ini.*get)(kSection, setting.key, field);
 }
 
-// The options of a fresh installation: the member initialisers.
-const COptions& Defaults() {
-    static const COptions defaults;
-    return defaults;
-}
-
 void ResetSetting(COptions& options, const SettingKey& setting) {
     switch (setting.kind) {
         case SettingKind::kBool:
-            options.*setting.boolField = Defaults().*setting.boolField;
+            options.*setting.boolField = COptions::Defaults().*setting.boolField;
             break;
         case SettingKind::kInt:
-            options.*setting.intField = Defaults().*setting.intField;
+            options.*setting.intField = COptions::Defaults().*setting.intField;
             break;
         case SettingKind::kText:
-            options.*setting.textField = Defaults().*setting.textField;
+            options.*setting.textField = COptions::Defaults().*setting.textField;
             break;
         case SettingKind::kStation:
-            options.*setting.byteField = Defaults().*setting.byteField;
+            options.*setting.byteField = COptions::Defaults().*setting.byteField;
             break;
     }
 }
@@ -266,7 +260,7 @@ void KeepInRange(COptions& options, const SettingKey& setting) {
         return;
     }
     int32_t& field = options.*setting.intField;
-    const int32_t iDefault = Defaults().*setting.intField;
+    const int32_t iDefault = COptions::Defaults().*setting.intField;
     if (field < setting.iMin || field > setting.iMax) {
         WriteDebugLog("%s: %s=%d is outside %d to %d; %d is used", kSettingsFile, setting.key,
                       field, setting.iMin, setting.iMax, iDefault);
@@ -313,6 +307,11 @@ void DumpSetting(const COptions& options, const SettingKey& setting) {
 
 }  // namespace
 
+const COptions& COptions::Defaults() {
+    static const COptions defaults;
+    return defaults;
+}
+
 bool COptions::Load() {
     StartLoad();
     CIniDocument ini(kSettingsFile);
@@ -350,7 +349,7 @@ void COptions::StartLoad() {
     }
     // The state a load starts afresh; the receive pause, the update question and
     // the elapsed response time stay as they are.
-    const COptions& defaults = Defaults();
+    const COptions& defaults = COptions::Defaults();
     cAwaitedInvokeID = defaults.cAwaitedInvokeID;
     bWaitingForResponse = defaults.bWaitingForResponse;
     lResponseTimeOut = defaults.lResponseTimeOut;

@@ -15,6 +15,9 @@ constexpr int kFYIMessageCount = 1000;
 
 class COptions {
 public:
+    // The options of a fresh installation: the member initialisers.
+    static const COptions& Defaults();
+
     // Numbers outside the ranges the settings pages accept are logged and
     // replaced by their defaults. Why a file was not read is kept (LoadFailure).
     bool Load();

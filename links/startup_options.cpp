@@ -13,9 +13,8 @@ void ApplyLoadedOptions(COptions& options) {
 }
 
 void CopyMSTPTimingOptions(const COptions& options, CMSTPStack& node) {
-    static const COptions defaults;
     auto take = [&options](int32_t COptions::*field) {
-        const int32_t value = options.*field < 0 ? defaults.*field : options.*field;
+        const int32_t value = options.*field < 0 ? COptions::Defaults().*field : options.*field;
         return static_cast<uint32_t>(value);
     };
     node.Tframe_abort = take(&COptions::MSTP_Tframe_abort);

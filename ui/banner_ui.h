@@ -10,13 +10,12 @@ class CBanner : public wxWindow {
 public:
     CBanner(wxWindow* pParent, wxWindowID id, const wxBitmap& bitmap, const wxColour& background);
 
-    // The picture's corner in the area as it stands now.
-    wxPoint PictureOrigin() const;
-
 protected:
     wxSize DoGetBestSize() const override { return m_Bitmap.GetSize(); }
 
 private:
+    // The picture's corner in the area as it stands now.
+    wxPoint PictureOrigin() const;
     void OnPaint(wxPaintEvent& event);
 
     wxBitmap m_Bitmap;
