@@ -151,6 +151,38 @@ CBACnetProperty* CBACnetDevice::SetProperty(uint8_t cPropertyID, const std::stri
     return StoreProperty(vProperties, cPropertyID, sText);
 }
 
+CRecordGraveyard::CRecordGraveyard() = default;
+
+CRecordGraveyard::~CRecordGraveyard() {
+    Release();
+}
+
+void CRecordGraveyard::Bury(std::unique_ptr<CBACnetDevice> pDevice) {
+    pDevice->bRemoved = true;
+    if (m_bHolding) {
+        m_vDevices.push_back(std::move(pDevice));
+    }
+}
+
+void CRecordGraveyard::Bury(std::unique_ptr<CBACnetElement> pElement) {
+    pElement->bRemoved = true;
+    if (m_bHolding) {
+        m_vElements.push_back(std::move(pElement));
+    }
+}
+
+void CRecordGraveyard::SetHolding(bool bHolding) {
+    m_bHolding = bHolding;
+    if (!bHolding) {
+        Release();
+    }
+}
+
+void CRecordGraveyard::Release() {
+    DeleteLastFirst(m_vElements);
+    DeleteLastFirst(m_vDevices);
+}
+
 CBACnetDeviceList::CBACnetDeviceList() {
     TryReserve(vDevices);
 }
@@ -267,6 +299,13 @@ CBACnetElement* CBACnetDeviceList::AddElement(CBACnetDevice* pDevice, int32_t iO
     return pDevice->vElements.back().get();
 }
 
+template <typename T>
+void CBACnetDeviceList::Delete(std::unique_ptr<T> pRecord) {
+    if (m_pGraveyard != nullptr) {
+        m_pGraveyard->Bury(std::move(pRecord));
+    }
+}
+
 bool CBACnetDeviceList::DeleteElement(CBACnetDevice* pDevice, const CBACnetElement* pElement) {
     if (pDevice == nullptr) {
         return false;
@@ -276,7 +315,9 @@ bool CBACnetDeviceList::DeleteElement(CBACnetDevice* pDevice, const CBACnetEleme
             if (m_pInvokeTable != nullptr) {
                 m_pInvokeTable->ReleaseElement(pElement);
             }
+            std::unique_ptr<CBACnetElement> pDeleted = std::move(*it);
             pDevice->vElements.erase(it);
+            Delete(std::move(pDeleted));
             return true;
         }
     }
@@ -288,6 +329,8 @@ void CBACnetDeviceList::Clear() {
         if (m_pInvokeTable != nullptr) {
             m_pInvokeTable->ReleaseDevice(vDevices.back().get());
         }
+        std::unique_ptr<CBACnetDevice> pDeleted = std::move(vDevices.back());
         vDevices.pop_back();
+        Delete(std::move(pDeleted));
     }
 }

@@ -57,6 +57,7 @@ public:
     std::vector<std::unique_ptr<CBACnetProperty>> vProperties;
     float fPresentValue = 0;  // numeric reading of the last present-value text
     std::string sObjectName;
+    bool bRemoved = false;  // taken out of its list, kept only for the procedures holding it
 };
 
 class CBACnetDevice : public CBACnetTimestamped {
@@ -84,6 +85,31 @@ public:
     uint8_t bServicesSupported[kServicesSupportedCount] = {};
     uint8_t bReadObjectsByIndex = 0;  // read the object list entry by entry
     std::string sDeviceName;
+    bool bRemoved = false;  // taken out of its list, kept only for the procedures holding it
+};
+
+// Records taken out of a list while an engine procedure may still hold them
+// (across a wait or a tree update): kept, marked removed, until the outermost
+// procedure ends. While nothing is held, a buried record is deleted at once.
+class CRecordGraveyard {
+public:
+    CRecordGraveyard();
+    ~CRecordGraveyard();
+    CRecordGraveyard(const CRecordGraveyard&) = delete;
+    CRecordGraveyard& operator=(const CRecordGraveyard&) = delete;
+
+    void Bury(std::unique_ptr<CBACnetDevice> pDevice);
+    void Bury(std::unique_ptr<CBACnetElement> pElement);
+    // While holding, buried records are kept; the end of holding deletes them.
+    void SetHolding(bool bHolding);
+    bool IsEmpty() const { return m_vDevices.empty() && m_vElements.empty(); }
+
+private:
+    void Release();
+
+    bool m_bHolding = false;
+    std::vector<std::unique_ptr<CBACnetDevice>> m_vDevices;
+    std::vector<std::unique_ptr<CBACnetElement>> m_vElements;
 };
 
 // The object types that are elements of a device: the inputs, outputs and values,
@@ -118,18 +144,27 @@ public:
                                        int32_t iInstanceNumber);
     static CBACnetElement* AddElement(CBACnetDevice* pDevice, int32_t iObjectType,
                                       int32_t iInstanceNumber);
-    // Deletes the element of the device and frees the requests naming it; false
-    // when the device does not hold it.
+    // Takes the element out of the device, frees the requests naming it and
+    // deletes it (through the graveyard when set); false when the device does
+    // not hold it.
     bool DeleteElement(CBACnetDevice* pDevice, const CBACnetElement* pElement);
-    // Deletes every device, last first.
+    // Deletes every device, last first (through the graveyard when set).
     void Clear();
 
     // Outstanding requests naming a device of this list are released when the
     // device is deleted, so that a late answer cannot reach it.
     void SetInvokeTable(CInvokeTable* pTable) { m_pInvokeTable = pTable; }
+    // Deleted records go to the graveyard, which keeps them while an engine
+    // procedure may hold them; without one they are deleted at once. The
+    // engine's own list defers its whole clear instead (ClearDeviceList).
+    void SetGraveyard(CRecordGraveyard* pGraveyard) { m_pGraveyard = pGraveyard; }
 
     std::vector<std::unique_ptr<CBACnetDevice>> vDevices;
 
 private:
+    template <typename T>
+    void Delete(std::unique_ptr<T> pRecord);
+
     CInvokeTable* m_pInvokeTable = nullptr;
+    CRecordGraveyard* m_pGraveyard = nullptr;
 };

@@ -106,8 +106,8 @@ public:
     // (with SleepMs) to wait in fake time.
     virtual int64_t ReadClockNs() const;
 
-    // Marks an engine procedure for the scope; the outermost end performs a
-    // deferred clear.
+    // Marks an engine procedure for the scope; the outermost end deletes the
+    // graveyard's records and performs a deferred clear.
     class CBusyScope {
     public:
         explicit CBusyScope(CBACnetEngine& engine);
@@ -123,6 +123,9 @@ public:
     // the slots of every device it deletes.
     CInvokeTable m_InvokeTable;
     CBACnetDeviceList m_DeviceList;
+    // Keeps the records that other lists (the monitor table's) delete while an
+    // engine procedure runs, until the outermost one ends.
+    CRecordGraveyard m_Graveyard;
     bool m_bClosing = false;     // set at shut-down: requests fail, waits and loops end
     bool m_bPumpPauses = false;  // the window keeps painting during pauses
 

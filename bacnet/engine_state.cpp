@@ -1,6 +1,6 @@
-// The engine's procedure depth, the deletion of the device list (deferred
-// while a procedure may still hold records across a wait), and the records
-// made before the tree is told.
+// The engine's procedure depth, the deletion of the device list and of the
+// graveyard's records (deferred while a procedure may still hold records
+// across a wait), and the records made before the tree is told.
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -10,11 +10,17 @@
 #include "core/stopwatch.h"
 
 CBACnetEngine::CBusyScope::CBusyScope(CBACnetEngine& engine) : m_Engine(engine) {
-    m_Engine.m_iBusyDepth++;
+    if (m_Engine.m_iBusyDepth++ == 0) {
+        m_Engine.m_Graveyard.SetHolding(true);
+    }
 }
 
 CBACnetEngine::CBusyScope::~CBusyScope() {
-    if (--m_Engine.m_iBusyDepth == 0 && m_Engine.m_bClearPending) {
+    if (--m_Engine.m_iBusyDepth > 0) {
+        return;
+    }
+    m_Engine.m_Graveyard.SetHolding(false);
+    if (m_Engine.m_bClearPending) {
         m_Engine.m_bClearPending = false;
         m_Engine.ClearDeviceList();
     }

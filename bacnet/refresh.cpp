@@ -108,7 +108,9 @@ bool CBACnetEngine::GetDeviceObjectsUsing_array_index(CBACnetDevice* pDevice, ui
     iLast = std::min(iLast, kHighestArrayIndex);
     int64_t iDuration = iLast >= iFirst ? (static_cast<int64_t>(iLast) - iFirst) * 1000 : 0;
     Progress().StartProgressBar(static_cast<int>(std::min<int64_t>(iDuration, 0x7FFFFFFF)));
-    for (uint32_t iIndex = iFirst; iIndex <= iLast && !IsHalted(); iIndex++) {
+    // A device the user removed during a wait (a monitor table's record) is
+    // only kept until this ends: its reads stop.
+    for (uint32_t iIndex = iFirst; iIndex <= iLast && !IsHalted() && !pDevice->bRemoved; iIndex++) {
         GetDevicesObjects(pDevice, static_cast<uint16_t>(iIndex));
         SleepMs(1);
     }

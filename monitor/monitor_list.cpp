@@ -21,8 +21,9 @@ constexpr uint8_t kPropertyReliability = 103;
 const std::string kEmpty;
 }  // namespace
 
-CMonitorList::CMonitorList(CInvokeTable* pInvokeTable) {
+CMonitorList::CMonitorList(CInvokeTable* pInvokeTable, CRecordGraveyard* pGraveyard) {
     m_PointList.SetInvokeTable(pInvokeTable);
+    m_PointList.SetGraveyard(pGraveyard);
     ResetColumns();
 }
 

@@ -16,8 +16,11 @@ constexpr size_t kMonitorFixedColumns = 4;
 
 class CMonitorList : public IMonitorTable {
 public:
-    // pInvokeTable: the engine's, so that deleting a point frees its requests.
-    explicit CMonitorList(CInvokeTable* pInvokeTable = nullptr);
+    // pInvokeTable: the engine's, so that deleting a point frees its requests;
+    // pGraveyard: the engine's, so that a point deleted while an engine
+    // procedure holds it (Remove, Load during a wait) lives until it ends.
+    explicit CMonitorList(CInvokeTable* pInvokeTable = nullptr,
+                          CRecordGraveyard* pGraveyard = nullptr);
 
     CBACnetDeviceList& PointList() override { return m_PointList; }
     const std::vector<uint8_t>& PropertyIDs() const override { return m_PropertyIDs; }

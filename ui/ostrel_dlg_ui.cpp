@@ -73,7 +73,7 @@ void COstrelDlg::BindCommand(int iID, void (COstrelDlg::*handler)()) {
 
 COstrelDlg::COstrelDlg(wxWindow* pParent)
     : wxFrame(pParent, wxID_ANY, wxString::FromUTF8(LoadResString(kProductText))),
-      m_MonitorList(&m_Engine.m_InvokeTable) {
+      m_MonitorList(&m_Engine.m_InvokeTable, &m_Engine.m_Graveyard) {
     m_Engine.AttachWindow(this);
     m_Engine.m_bPumpPauses = true;
     CreateControls();
