@@ -98,6 +98,22 @@ void CopyAddresses(CBACnetDevice& device, const uint8_t* pIP, const uint8_t* pMA
     }
 }
 
+// Marks the record removed and keeps it while bHolding; otherwise it is
+// deleted on return. A record that cannot be kept is never deleted rather than
+// deleted under its holder.
+template <typename T>
+void BuryRecord(std::unique_ptr<T> pRecord, bool bHolding, std::vector<std::unique_ptr<T>>& kept) {
+    pRecord->bRemoved = true;
+    if (!bHolding) {
+        return;
+    }
+    try {
+        kept.push_back(std::move(pRecord));
+    } catch (const std::bad_alloc&) {
+        (void)pRecord.release();
+    }
+}
+
 }  // namespace
 
 void CBACnetProperty::Set(uint8_t cID, const std::string& sText) {
@@ -158,17 +174,11 @@ CRecordGraveyard::~CRecordGraveyard() {
 }
 
 void CRecordGraveyard::Bury(std::unique_ptr<CBACnetDevice> pDevice) {
-    pDevice->bRemoved = true;
-    if (m_bHolding) {
-        m_vDevices.push_back(std::move(pDevice));
-    }
+    BuryRecord(std::move(pDevice), m_bHolding, m_vDevices);
 }
 
 void CRecordGraveyard::Bury(std::unique_ptr<CBACnetElement> pElement) {
-    pElement->bRemoved = true;
-    if (m_bHolding) {
-        m_vElements.push_back(std::move(pElement));
-    }
+    BuryRecord(std::move(pElement), m_bHolding, m_vElements);
 }
 
 void CRecordGraveyard::SetHolding(bool bHolding) {
@@ -299,6 +309,7 @@ CBACnetElement* CBACnetDeviceList::AddElement(CBACnetDevice* pDevice, int32_t iO
     return pDevice->vElements.back().get();
 }
 
+// Without a graveyard the record is deleted on return.
 template <typename T>
 void CBACnetDeviceList::Delete(std::unique_ptr<T> pRecord) {
     if (m_pGraveyard != nullptr) {
