@@ -59,10 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int32_t type : {0, 3, 19}) {
         CBACnetDeviceList::AddElement(pDevice, type, 1);
     }
+    // Slot i: kind 1 + i % 3, the element (i / 3) % 4 (3: the device object) and
+    // the variant of what it asked (i / 12): every combination within 72 ids.
     for (int i = 0; i < kInvokeSlots; i++) {
-        CBACnetElement* pElement = i % 4 == 3 ? nullptr : pDevice->vElements[i % 3].get();
+        const int iElement = (i / 3) % 4;
+        CBACnetElement* pElement = iElement == 3 ? nullptr : pDevice->vElements[iElement].get();
         engine.m_InvokeTable.AllocateInvokeId(pDevice, 1 + i % 3, pElement,
-                                              AskedForSlot(*pDevice, pElement, i));
+                                              AskedForSlot(*pDevice, pElement, i / 12));
     }
 
     const uint8_t* pIP = (cMode & 4) ? kOtherIP : kDeviceIP;
