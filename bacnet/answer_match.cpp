@@ -4,9 +4,15 @@
 
 #include "bacnet/device_model.h"
 #include "bacnet/engine.h"
+#include "bacnet/octet_reader.h"
+#include "bacnet/tag_decoding.h"
 #include "core/options.h"
 
 namespace {
+
+constexpr uint8_t kServiceAckReadProperty = 12;
+constexpr uint8_t kServiceAckReadPropertyMultiple = 14;
+constexpr uint32_t kPropertyAll = 8;
 
 bool SentToThisSystem(NetworkType iNetworkType, const FrameDestination& destination) {
     switch (iNetworkType) {
@@ -50,7 +56,54 @@ bool SentFromDeviceNetwork(const CBACnetDevice& device, const AnswerSource& sour
             memcmp(source.pSADR, device.cSADR, source.cSLEN) == 0);
 }
 
+// A context tag of the number with a value of 1 to 4 octets at the reader: read
+// and true; the reader stays put when there is none.
+bool ReadContextUnsigned(COctetReader& reader, uint8_t cTagNumber, uint32_t* pValue) {
+    uint8_t cTag = 0;
+    if (!reader.PeekU8(&cTag) || !IsContextTag(cTag) || GetTagNumber(cTag) != cTagNumber) {
+        return false;
+    }
+    const int iOctets = GetLengthValueType(cTag);
+    if (iOctets < 1 || iOctets > 4 || !reader.CanRead(1 + iOctets)) {
+        return false;
+    }
+    reader.Skip(1);
+    return reader.ReadBigEndian(iOctets, pValue);
+}
+
+// The property (context tag cPropertyTag) and the optional array index (the next
+// tag number) at the reader are the ones asked.
+bool PropertyAndIndexAsked(COctetReader reader, uint8_t cPropertyTag, const AskedRequest& asked) {
+    uint32_t iProperty = 0;
+    if (!ReadContextUnsigned(reader, cPropertyTag, &iProperty) || iProperty != asked.iPropertyID) {
+        return false;
+    }
+    uint32_t iIndex = 0;
+    const bool bIndex = ReadContextUnsigned(reader, cPropertyTag + 1, &iIndex);
+    return bIndex == asked.bArrayIndex && (!bIndex || iIndex == asked.iArrayIndex);
+}
+
 }  // namespace
+
+bool IsAnswerToAsked(int iKind, const AskedRequest& asked, uint8_t cChoice, int32_t iObjectType,
+                     int32_t iInstance, const uint8_t* pBody, int iBody) {
+    if (iObjectType != asked.iObjectType || iInstance != asked.iInstance) {
+        return false;
+    }
+    COctetReader reader(pBody, iBody);
+    if (iKind == kRequestReadProperty && cChoice == kServiceAckReadProperty) {
+        return PropertyAndIndexAsked(reader, 1, asked);
+    }
+    if (iKind == kRequestReadPropertyMultiple && cChoice == kServiceAckReadPropertyMultiple) {
+        if (asked.iPropertyID == kPropertyAll) {
+            return true;
+        }
+        uint8_t cOpening = 0;
+        return reader.ReadU8(&cOpening) && cOpening == 0x1E &&
+               PropertyAndIndexAsked(reader, 2, asked);
+    }
+    return false;
+}
 
 bool IsAnswerToRequestOf(const CBACnetDevice* pSlotDevice, const AnswerSource& source,
                          const FrameDestination* pDestination) {

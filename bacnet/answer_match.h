@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "bacnet/invoke_table.h"
 #include "bacnet/network_type.h"
 
 class CBACnetDevice;
@@ -28,3 +29,11 @@ struct AnswerSource {
 // the link does not tell (null) is not compared.
 bool IsAnswerToRequestOf(const CBACnetDevice* pSlotDevice, const AnswerSource& source,
                          const FrameDestination* pDestination);
+
+// True when a Complex-ACK answers what its invoke-id slot asked: the service of
+// the slot's kind, the object, the property and the array index (present in
+// both with the same value, or in neither). The answer to a ReadPropertyMultiple
+// of all properties is matched by its object only. cChoice is the ACK's service
+// choice; pBody holds the octets after its object identifier.
+bool IsAnswerToAsked(int iKind, const AskedRequest& asked, uint8_t cChoice, int32_t iObjectType,
+                     int32_t iInstance, const uint8_t* pBody, int iBody);

@@ -154,11 +154,13 @@ public:
     TreeItem ShowDevice(CBACnetDevice* pDevice);
     // Records the element on the device, and the device as ShowDevice does, and
     // has the tree show the element. The tree shows objects of element types only.
+    // A device of another list (the monitor table's) is replaced by the device
+    // list's record of it: that one gets the element.
     TreeItem ShowElement(CBACnetDevice* pDevice, int32_t iObjectType, int32_t iInstance);
 
 private:
     // The records the tree's branch of the device (and of the element) stands on.
-    void RecordDeviceOf(const CBACnetDevice& device);
+    CBACnetDevice* RecordDeviceOf(const CBACnetDevice& device);
     void RecordElementOf(CBACnetDevice* pDevice, int32_t iObjectType, int32_t iInstance);
     // The value under the element's property, or the device object's without an
     // element, and the records of its branch.

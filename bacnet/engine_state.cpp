@@ -37,10 +37,10 @@ void CBACnetEngine::ClearDeviceList() {
     TreeObserver().OnDeviceListCleared();
 }
 
-void CBACnetEngine::RecordDeviceOf(const CBACnetDevice& device) {
-    m_DeviceList.RecordDevice(device.iDeviceID, device.iNetwork, device.iNetworkType,
-                              device.cIPAddress, device.cMACAddress, device.cSADR,
-                              device.cSADRLength);
+CBACnetDevice* CBACnetEngine::RecordDeviceOf(const CBACnetDevice& device) {
+    return m_DeviceList.RecordDevice(device.iDeviceID, device.iNetwork, device.iNetworkType,
+                                     device.cIPAddress, device.cMACAddress, device.cSADR,
+                                     device.cSADRLength);
 }
 
 void CBACnetEngine::RecordElementOf(CBACnetDevice* pDevice, int32_t iObjectType,
@@ -74,8 +74,15 @@ TreeItem CBACnetEngine::ShowDevice(CBACnetDevice* pDevice) {
 
 TreeItem CBACnetEngine::ShowElement(CBACnetDevice* pDevice, int32_t iObjectType,
                                     int32_t iInstance) {
-    RecordElementOf(pDevice, iObjectType, iInstance);
-    return TreeObserver().AddElement(pDevice, iObjectType, iInstance);
+    if (pDevice == nullptr) {
+        return nullptr;
+    }
+    // A record of the monitor table's list gets no objects from here: the
+    // table watches only the points it was given. The device list's record of
+    // the same device takes them, and the tree shows them there.
+    CBACnetDevice* pShown = IsListedDevice(pDevice) ? pDevice : RecordDeviceOf(*pDevice);
+    RecordElementOf(pShown, iObjectType, iInstance);
+    return TreeObserver().AddElement(pShown, iObjectType, iInstance);
 }
 
 void CBACnetEngine::SleepMs(int iMilliseconds) {

@@ -4,7 +4,8 @@ CInvokeTable::CInvokeTable() {
     ReleaseAll();
 }
 
-uint8_t CInvokeTable::AllocateInvokeId(CBACnetDevice* pDev, int iKind, CBACnetElement* pElem) {
+uint8_t CInvokeTable::AllocateInvokeId(CBACnetDevice* pDev, int iKind, CBACnetElement* pElem,
+                                       const AskedRequest& request) {
     if (pDev == nullptr || iKind == kRequestFree) {
         return 0;
     }
@@ -15,6 +16,7 @@ uint8_t CInvokeTable::AllocateInvokeId(CBACnetDevice* pDev, int iKind, CBACnetEl
     pDevice[id] = pDev;
     pElement[id] = pElem;
     iRequestKind[id] = iKind;
+    asked[id] = request;
     cNextInvokeID = static_cast<uint8_t>(id + 1);
     return id;
 }
@@ -26,6 +28,7 @@ void CInvokeTable::ReleaseInvokeId(uint8_t cInvokeID) {
     pDevice[cInvokeID] = nullptr;
     pElement[cInvokeID] = nullptr;
     iRequestKind[cInvokeID] = kRequestFree;
+    asked[cInvokeID] = AskedRequest{};
 }
 
 bool CInvokeTable::IsOutstanding(uint8_t cInvokeID) const {

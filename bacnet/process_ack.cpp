@@ -15,6 +15,7 @@ namespace {
 constexpr uint8_t kServiceAckReadProperty = 12;
 constexpr uint8_t kServiceAckReadPropertyMultiple = 14;
 constexpr uint8_t kPropertyObjectList = 76;
+constexpr unsigned kDropNotAsked = 947;
 
 bool IsOpeningTag(uint8_t cTag) {
     return IsContextTag(cTag) && GetLengthValueType(cTag) == 6;
@@ -177,38 +178,59 @@ void ReadPropertyMultipleAck(CBACnetEngine& engine, const PacketContext& context
 void ProcessComplexAck(CBACnetEngine& engine, const PacketContext& context, const uint8_t* pAPDU,
                        int iLength) {
     uint8_t cInvokeID = pAPDU[1];
+    const CInvokeTable& slots = engine.m_InvokeTable;
+    const bool bSlot = cInvokeID < kInvokeSlots && slots.pDevice[cInvokeID] != nullptr;
+    // A segment of a segmented answer (none was asked for) carries its sequence
+    // number and window size before the choice: it is dropped, not read as a
+    // whole answer.
+    const bool bSegmented = (pAPDU[0] & 0x08) != 0;
+    uint8_t cChoice = 0;
+    if (iLength >= 3) {
+        cChoice = bSegmented ? (iLength > 4 ? pAPDU[4] : 0) : pAPDU[2];
+    }
+    const bool bReadAck =
+        iLength >= 3 && !bSegmented &&
+        (cChoice == kServiceAckReadProperty || cChoice == kServiceAckReadPropertyMultiple);
+    int32_t iType = 0;
+    int32_t iInstance = 0;
+    const bool bObject =
+        bReadAck && DecodeObjectIdentifier(&iType, &iInstance, pAPDU + 3, iLength - 3) == 5;
+    // An acknowledgement of another service, object, property or array index
+    // than its request asked is no answer to it: the wait goes on and the slot
+    // stays.
+    if (bSlot && bObject &&
+        !IsAnswerToAsked(slots.iRequestKind[cInvokeID], slots.asked[cInvokeID], cChoice, iType,
+                         iInstance, pAPDU + 8, iLength - 8)) {
+        LogPacketDrop(kDropNotAsked, cInvokeID, cChoice, context.iLength, context.sIP.c_str(),
+                      context.sMAC.c_str());
+        return;
+    }
     if (cInvokeID == g_Options.cAwaitedInvokeID) {
         g_Options.bWaitingForResponse = false;
     }
     if (iLength < 3) {
         return;
     }
-    // A segment of a segmented answer (none was asked for) carries its sequence
-    // number and window size before the choice: it is dropped, not read as a
-    // whole answer.
-    const bool bSegmented = (pAPDU[0] & 0x08) != 0;
-    uint8_t cChoice = bSegmented ? (iLength > 4 ? pAPDU[4] : 0) : pAPDU[2];
-    if (bSegmented ||
-        (cChoice != kServiceAckReadProperty && cChoice != kServiceAckReadPropertyMultiple)) {
+    if (!bReadAck) {
         LogPacketDrop(246, cChoice, cInvokeID, context.iLength, context.sIP.c_str(),
                       context.sMAC.c_str());
         return;
     }
-    int32_t iType = 0;
-    int32_t iInstance = 0;
-    if (DecodeObjectIdentifier(&iType, &iInstance, pAPDU + 3, iLength - 3) != 5) {
+    if (!bObject) {
         LogPacketDrop(247, cInvokeID, context.iLength, context.sIP.c_str(), context.sMAC.c_str());
         return;
     }
-    CBACnetDevice* pDevice =
-        cInvokeID < kInvokeSlots ? engine.m_InvokeTable.pDevice[cInvokeID] : nullptr;
-    if (pDevice == nullptr) {
+    if (!bSlot) {
         LogPacketDrop(248);
         return;
     }
-    CBACnetElement* pElement = iType == kObjectTypeDevice
-                                   ? nullptr
-                                   : CBACnetDeviceList::FindElement(pDevice, iType, iInstance);
+    CBACnetDevice* pDevice = slots.pDevice[cInvokeID];
+    // The element the request was sent for; without one, the answer's object
+    // (the device object has none).
+    CBACnetElement* pElement = slots.pElement[cInvokeID];
+    if (pElement == nullptr && iType != kObjectTypeDevice) {
+        pElement = CBACnetDeviceList::FindElement(pDevice, iType, iInstance);
+    }
     const uint8_t* pBody = pAPDU + 8;
     int iBody = iLength - 8;
     if (cChoice == kServiceAckReadProperty) {
@@ -247,6 +269,12 @@ int CBACnetEngine::ProcessPropertyIdentifier(const uint8_t* pData, int iLength,
     int iCount = 0;
     std::string sText = GetPropertyValue(pData + 3, iExtent, cPropertyID, &iCount);
     if (!sText.empty()) {
+        // A points-list row on the device object keeps the value on its own
+        // record; the device and the tree get it as from any device-object read.
+        if (pElement != nullptr && pElement->iObjectType == kObjectTypeDevice) {
+            pElement->SetProperty(cPropertyID, sText);
+            pElement = nullptr;
+        }
         RecordProperty(pDevice, pElement, cPropertyID, sText);
         TreeObserver().AddProperty(pDevice, pElement, cPropertyID, sText);
     }

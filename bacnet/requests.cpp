@@ -47,14 +47,17 @@ struct ServiceRequest {
 };
 
 // Starts the request with the identifier of the element, or of the device
-// object without one; logged and false when it does not fit its bits.
+// object without one, and notes the object as asked; logged and false when it
+// does not fit its bits.
 bool PutObjectOf(ServiceRequest& request, const CBACnetDevice* pDevice,
-                 const CBACnetElement* pElement) {
+                 const CBACnetElement* pElement, AskedRequest* pAsked) {
     int32_t type = pElement ? pElement->iObjectType : kObjectTypeDevice;
     int32_t instance = pElement ? pElement->iInstanceNumber : pDevice->iDeviceID;
     uint32_t identifier = 0;
     if (EncodeObjectIdentifier(type, instance, &identifier)) {
         request.PutObjectIdentifier(identifier);
+        pAsked->iObjectType = type;
+        pAsked->iInstance = instance;
         return true;
     }
     WriteDebugLog(
@@ -69,8 +72,9 @@ bool PutObjectOf(ServiceRequest& request, const CBACnetDevice* pDevice,
 // cannot be addressed takes none and is not sent (an address log line, not
 // logSendFailure, says so). True when the send path took the request.
 bool SendConfirmed(CBACnetEngine& engine, CBACnetDevice* pDevice, int iKind,
-                   CBACnetElement* pRecorded, uint8_t cService, const ServiceRequest& request,
-                   uint8_t* pInvokeID, const std::function<void()>& logSendFailure) {
+                   CBACnetElement* pRecorded, const AskedRequest& asked, uint8_t cService,
+                   const ServiceRequest& request, uint8_t* pInvokeID,
+                   const std::function<void()>& logSendFailure) {
     uint8_t buffer[kRequestBufferSize] = {};
     uint16_t position = 0;
     buffer[position++] = 0x01;
@@ -90,7 +94,7 @@ bool SendConfirmed(CBACnetEngine& engine, CBACnetDevice* pDevice, int iKind,
     }
     buffer[position++] = 0x00;
     buffer[position++] = 0x05;
-    *pInvokeID = engine.m_InvokeTable.AllocateInvokeId(pDevice, iKind, pRecorded);
+    *pInvokeID = engine.m_InvokeTable.AllocateInvokeId(pDevice, iKind, pRecorded, asked);
     buffer[position++] = *pInvokeID;
     buffer[position++] = cService;
     memcpy(buffer + position, request.octets, request.length);
@@ -180,13 +184,18 @@ bool CBACnetEngine::SendReadProperty(CBACnetDevice* pDevice, CBACnetElement* pEl
         return false;
     }
     ServiceRequest request;
-    if (!PutObjectOf(request, pDevice, pElement)) {
+    AskedRequest asked;
+    if (!PutObjectOf(request, pDevice, pElement, &asked)) {
         return false;
     }
     request.PutProperty(cPropertyID, bMultiple);
+    asked.iPropertyID = cPropertyID;
     uint8_t invokeID = 0;
+    // A ReadProperty records its element, so that the element's deletion frees
+    // the slot and a late answer finds no request.
     if (!SendConfirmed(*this, pDevice,
-                       bMultiple ? kRequestReadPropertyMultiple : kRequestReadProperty, nullptr,
+                       bMultiple ? kRequestReadPropertyMultiple : kRequestReadProperty,
+                       bMultiple ? nullptr : pElement, asked,
                        bMultiple ? kServiceReadPropertyMultiple : kServiceReadProperty, request,
                        &invokeID, [&] {
                            LogResMessage(270, cPropertyID, pDevice->iDeviceID, pDevice->iNetwork,
@@ -204,10 +213,14 @@ bool CBACnetEngine::GetDevicesObjects(CBACnetDevice* pDevice, uint16_t iArrayInd
         return false;
     }
     ServiceRequest request;
-    if (!PutObjectOf(request, pDevice, nullptr)) {
+    AskedRequest asked;
+    if (!PutObjectOf(request, pDevice, nullptr, &asked)) {
         return false;
     }
     request.PutProperty(kPropertyObjectList);
+    asked.iPropertyID = kPropertyObjectList;
+    asked.bArrayIndex = true;
+    asked.iArrayIndex = iArrayIndex;
     if (iArrayIndex <= 255) {
         request.Put(0x29);
         request.Put(static_cast<uint8_t>(iArrayIndex));
@@ -217,8 +230,8 @@ bool CBACnetEngine::GetDevicesObjects(CBACnetDevice* pDevice, uint16_t iArrayInd
         request.Put(static_cast<uint8_t>(iArrayIndex));
     }
     uint8_t invokeID = 0;
-    if (!SendConfirmed(*this, pDevice, kRequestReadProperty, nullptr, kServiceReadProperty, request,
-                       &invokeID, [&] {
+    if (!SendConfirmed(*this, pDevice, kRequestReadProperty, nullptr, asked, kServiceReadProperty,
+                       request, &invokeID, [&] {
                            LogResMessage(259, kPropertyObjectList, pDevice->iDeviceID,
                                          pDevice->iNetwork, NetworkTypeCode(pDevice->iNetworkType));
                        })) {
@@ -233,14 +246,16 @@ bool CBACnetEngine::SendReadAllProperties(CBACnetDevice* pDevice, CBACnetElement
         return false;
     }
     ServiceRequest request;
-    if (!PutObjectOf(request, pDevice, pElement)) {
+    AskedRequest asked;
+    if (!PutObjectOf(request, pDevice, pElement, &asked)) {
         return false;
     }
     request.PutProperty(kPropertyAll, true);
+    asked.iPropertyID = kPropertyAll;
     uint8_t invokeID = 0;
     if (!SendConfirmed(
-            *this, pDevice, kRequestReadPropertyMultiple, pElement, kServiceReadPropertyMultiple,
-            request, &invokeID,
+            *this, pDevice, kRequestReadPropertyMultiple, pElement, asked,
+            kServiceReadPropertyMultiple, request, &invokeID,
             [] { WriteDebugLog("Err #3180 - Could not sedn READ_PROPERTY_MULTIPLE message"); })) {
         return false;
     }
@@ -266,10 +281,12 @@ bool CBACnetEngine::SetElementAttribute(CBACnetDevice* pDevice, CBACnetElement* 
         return false;
     }
     ServiceRequest request;
-    if (!PutObjectOf(request, pDevice, pElement)) {
+    AskedRequest asked;
+    if (!PutObjectOf(request, pDevice, pElement, &asked)) {
         return false;
     }
     request.PutProperty(kPropertyPresentValue);
+    asked.iPropertyID = kPropertyPresentValue;
     request.Put(0x3E);
     if (!PutPresentValue(request, pElement->iObjectType, fValue)) {
         LogResMessage(260);
@@ -279,8 +296,8 @@ bool CBACnetEngine::SetElementAttribute(CBACnetDevice* pDevice, CBACnetElement* 
     request.Put(0x49);
     request.Put(cPriority);
     uint8_t invokeID = 0;
-    return SendConfirmed(*this, pDevice, kRequestWriteProperty, nullptr, kServiceWriteProperty,
-                         request, &invokeID, [&] {
+    return SendConfirmed(*this, pDevice, kRequestWriteProperty, nullptr, asked,
+                         kServiceWriteProperty, request, &invokeID, [&] {
                              LogResMessage(262, pDevice->iDeviceID, pDevice->iNetwork,
                                            NetworkTypeCode(pDevice->iNetworkType));
                          });

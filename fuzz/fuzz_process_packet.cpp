@@ -1,7 +1,7 @@
 // fuzz-libs: ostrel_uilogic ostrel_bacnet
 // ProcessPacket2 on arbitrary NPDUs, with the device list and the invoke table
 // as a refresh leaves them: every slot names a device (with or without one of
-// its elements) under one of the three request kinds. The first octet picks the
+// its elements) under one of the three request kinds, and what it asked. The first octet picks the
 // link, whether the source is the device's address, and the boxes' answers.
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include "bacnet/engine.h"
 #include "core/logging.h"
 #include "core/options.h"
+#include "fuzz/asked_request.h"
 #include "fuzz/quiet_logs.h"
 #include "testsupport/test_options.h"
 #include "ui/tree_window.h"
@@ -58,9 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int32_t type : {0, 3, 19}) {
         CBACnetDeviceList::AddElement(pDevice, type, 1);
     }
+    // Slot i: kind 1 + i % 3, the element (i / 3) % 4 (3: the device object) and
+    // the variant of what it asked (i / 12): every combination within 72 ids.
     for (int i = 0; i < kInvokeSlots; i++) {
-        CBACnetElement* pElement = i % 4 == 3 ? nullptr : pDevice->vElements[i % 3].get();
-        engine.m_InvokeTable.AllocateInvokeId(pDevice, 1 + i % 3, pElement);
+        const int iElement = (i / 3) % 4;
+        CBACnetElement* pElement = iElement == 3 ? nullptr : pDevice->vElements[iElement].get();
+        engine.m_InvokeTable.AllocateInvokeId(pDevice, 1 + i % 3, pElement,
+                                              AskedForSlot(*pDevice, pElement, i / 12));
     }
 
     const uint8_t* pIP = (cMode & 4) ? kOtherIP : kDeviceIP;

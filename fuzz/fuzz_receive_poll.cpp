@@ -14,6 +14,7 @@
 
 #include "core/logging.h"
 #include "core/options.h"
+#include "fuzz/asked_request.h"
 #include "fuzz/quiet_logs.h"
 #include "links/ostrel_engine.h"
 #include "testsupport/test_options.h"
@@ -87,8 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                                kDeviceIP, kDeviceMAC, nullptr, 0);
         CBACnetDeviceList::AddElement(pDevice, 0, 1);
         for (int i = 0; i < 8; i++) {
-            engine.m_InvokeTable.AllocateInvokeId(pDevice, 1 + i % 3,
-                                                  i % 2 ? pDevice->vElements[0].get() : nullptr);
+            CBACnetElement* pElement = i % 2 ? pDevice->vElements[0].get() : nullptr;
+            engine.m_InvokeTable.AllocateInvokeId(pDevice, 1 + i % 3, pElement,
+                                                  AskedForSlot(*pDevice, pElement, i));
         }
     }
 

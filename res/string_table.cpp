@@ -629,6 +629,7 @@ constexpr StringTableEntry kStringTable[] = {
     {923, "Nothing Selected"},
     {945, "Can not remove %s from the reports folder.\n%s"},
     {946, "The report is written, but no web browser could be started to show it.\nOpen this page in a web browser:\n%s"},
+    {947, "FYI. Answer dropped: its service, object, property or array index is not what the request of its invoke ID asked. Invoke ID=[%d] Service Choice=[%d] Len=[%d] IP Address=[%s] MAC Address=[%s]"},
     {1124, "No-Data - We have not received an update for this property yet "},
     {61712, "Please enter an integer."},
     {61714, "Please enter an integer between %1 and %2."},

@@ -137,8 +137,8 @@ TEST(DeviceList, ClearDeletesEverythingAndReleasesItsRequests) {
     CBACnetElement* element = CBACnetDeviceList::AddElement(device, 0, 1);
     element->SetProperty(85, "1.0");
     CBACnetDevice other;
-    uint8_t mine = table.AllocateInvokeId(device, kRequestReadPropertyMultiple, element);
-    uint8_t theirs = table.AllocateInvokeId(&other, kRequestReadProperty, nullptr);
+    uint8_t mine = table.AllocateInvokeId(device, kRequestReadPropertyMultiple, element, {});
+    uint8_t theirs = table.AllocateInvokeId(&other, kRequestReadProperty, nullptr, {});
     list.Clear();
     EXPECT_TRUE(list.vDevices.empty());
     EXPECT_FALSE(table.IsOutstanding(mine));
@@ -149,14 +149,14 @@ TEST(DeviceList, ClearDeletesEverythingAndReleasesItsRequests) {
 TEST(InvokeTable, IdsWrapAfter255AndOverwrite) {
     CInvokeTable table;
     CBACnetDevice a, b;
-    EXPECT_EQ(table.AllocateInvokeId(nullptr, kRequestReadProperty, nullptr), 0);
-    EXPECT_EQ(table.AllocateInvokeId(&a, kRequestFree, nullptr), 0);
+    EXPECT_EQ(table.AllocateInvokeId(nullptr, kRequestReadProperty, nullptr, {}), 0);
+    EXPECT_EQ(table.AllocateInvokeId(&a, kRequestFree, nullptr, {}), 0);
     EXPECT_FALSE(table.IsOutstanding(0));
     for (int i = 0; i < 255; i++) {
-        EXPECT_EQ(table.AllocateInvokeId(&a, kRequestReadProperty, nullptr), i);
+        EXPECT_EQ(table.AllocateInvokeId(&a, kRequestReadProperty, nullptr, {}), i);
     }
     // The 256th request takes id 0 again, whether or not it was answered.
-    EXPECT_EQ(table.AllocateInvokeId(&b, kRequestWriteProperty, nullptr), 0);
+    EXPECT_EQ(table.AllocateInvokeId(&b, kRequestWriteProperty, nullptr, {}), 0);
     EXPECT_EQ(table.pDevice[0], &b);
     EXPECT_EQ(table.iRequestKind[0], kRequestWriteProperty);
     EXPECT_FALSE(table.IsOutstanding(255));

@@ -165,18 +165,27 @@ TEST_F(Requests, InvokeTableRecordsEachRequest) {
     engine.SendReadAllProperties(local, analogValue);
     engine.GetDevicesObjects(local, 1);
     engine.SetElementAttribute(local, analogValue, presentValue, 1, 8);
+    // The object, property and array index asked, which the answer must echo.
     struct Slot {
         int kind;
         CBACnetElement* element;
-    } expected[] = {{kRequestReadProperty, nullptr},
-                    {kRequestReadPropertyMultiple, nullptr},
-                    {kRequestReadPropertyMultiple, analogValue},
-                    {kRequestReadProperty, nullptr},
-                    {kRequestWriteProperty, nullptr}};
+        AskedRequest asked;
+    } expected[] = {{kRequestReadProperty, analogValue, {2, 1, 85}},
+                    {kRequestReadPropertyMultiple, nullptr, {2, 1, 85}},
+                    {kRequestReadPropertyMultiple, analogValue, {2, 1, 8}},
+                    {kRequestReadProperty, nullptr, {8, 1234, 76, true, 1}},
+                    {kRequestWriteProperty, nullptr, {2, 1, 85}}};
     for (int i = 0; i < 5; i++) {
-        EXPECT_EQ(engine.m_InvokeTable.pDevice[7 + i], local) << i;
-        EXPECT_EQ(engine.m_InvokeTable.iRequestKind[7 + i], expected[i].kind) << i;
-        EXPECT_EQ(engine.m_InvokeTable.pElement[7 + i], expected[i].element) << i;
+        const CInvokeTable& table = engine.m_InvokeTable;
+        EXPECT_EQ(table.pDevice[7 + i], local) << i;
+        EXPECT_EQ(table.iRequestKind[7 + i], expected[i].kind) << i;
+        EXPECT_EQ(table.pElement[7 + i], expected[i].element) << i;
+        const AskedRequest& asked = table.asked[7 + i];
+        EXPECT_EQ(asked.iObjectType, expected[i].asked.iObjectType) << i;
+        EXPECT_EQ(asked.iInstance, expected[i].asked.iInstance) << i;
+        EXPECT_EQ(asked.iPropertyID, expected[i].asked.iPropertyID) << i;
+        EXPECT_EQ(asked.bArrayIndex, expected[i].asked.bArrayIndex) << i;
+        EXPECT_EQ(asked.iArrayIndex, expected[i].asked.iArrayIndex) << i;
     }
     // Reads wait for their own id; the write does not wait.
     EXPECT_EQ(engine.waitedFor, (std::vector<uint8_t>{7, 8, 9, 10}));

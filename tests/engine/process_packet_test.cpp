@@ -33,6 +33,11 @@ Octets ComplexAck(uint8_t cInvokeID, uint8_t cChoice, const Octets& body) {
 const Octets kDeviceObject1234 = {0x0C, 0x02, 0x00, 0x04, 0xD2};
 const Octets kAnalogInput1 = {0x0C, 0x00, 0x00, 0x00, 0x01};
 
+// What the requests of these answers asked of device 1234's device object.
+const AskedRequest kAskName = {8, 1234, 77};
+const AskedRequest kAskObjectList = {8, 1234, 76};
+const AskedRequest kAskAll = {8, 1234, 8};
+
 class ProcessPacketTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -53,8 +58,9 @@ protected:
         return engine.m_DeviceList.FindDevice(1234, 0, NetworkType::kIP);
     }
     // Takes an invoke id for a request of the device, as a builder does.
-    uint8_t Outstanding(CBACnetDevice* pDevice, int iKind, CBACnetElement* pElement = nullptr) {
-        return engine.m_InvokeTable.AllocateInvokeId(pDevice, iKind, pElement);
+    uint8_t Outstanding(CBACnetDevice* pDevice, int iKind, const AskedRequest& asked,
+                        CBACnetElement* pElement = nullptr) {
+        return engine.m_InvokeTable.AllocateInvokeId(pDevice, iKind, pElement, asked);
     }
 
     CScriptedEngine engine;
@@ -116,7 +122,7 @@ TEST_F(ProcessPacketTest, RoutedIAmKeepsNetworkAndSADR) {
 
 TEST_F(ProcessPacketTest, ReadPropertyAckStoresTheValueAndReleases) {
     CBACnetDevice* pDevice = Device1234();
-    uint8_t id = Outstanding(pDevice, kRequestReadProperty);
+    uint8_t id = Outstanding(pDevice, kRequestReadProperty, kAskName);
     g_Options.cAwaitedInvokeID = id;
     g_Options.bWaitingForResponse = true;
     // object-name "AHU-7"
@@ -132,7 +138,7 @@ TEST_F(ProcessPacketTest, ReadPropertyAckStoresTheValueAndReleases) {
 
 TEST_F(ProcessPacketTest, AnswersFromElsewhereAreNotTaken) {
     CBACnetDevice* pDevice = Device1234();
-    uint8_t id = Outstanding(pDevice, kRequestReadProperty);
+    uint8_t id = Outstanding(pDevice, kRequestReadProperty, kAskName);
     g_Options.cAwaitedInvokeID = id;
     g_Options.bWaitingForResponse = true;
     Octets ack = ComplexAck(
@@ -162,7 +168,7 @@ TEST_F(ProcessPacketTest, AnswersFromElsewhereAreNotTaken) {
 
 TEST_F(ProcessPacketTest, WaitClearedEvenWhenTheChoiceIsUnsupported) {
     CBACnetDevice* pDevice = Device1234();
-    uint8_t id = Outstanding(pDevice, kRequestReadProperty);
+    uint8_t id = Outstanding(pDevice, kRequestReadProperty, kAskName);
     g_Options.cAwaitedInvokeID = id;
     g_Options.bWaitingForResponse = true;
     Receive(ComplexAck(id, 0x0E + 1, kDeviceObject1234));
@@ -177,7 +183,7 @@ TEST_F(ProcessPacketTest, WaitClearedEvenWhenTheChoiceIsUnsupported) {
 
 TEST_F(ProcessPacketTest, SegmentOfAnAnswerIsDroppedNotRead) {
     CBACnetDevice* pDevice = Device1234();
-    uint8_t id = Outstanding(pDevice, kRequestReadProperty);
+    uint8_t id = Outstanding(pDevice, kRequestReadProperty, kAskName);
     g_Options.cAwaitedInvokeID = id;
     g_Options.bWaitingForResponse = true;
     // Segmented, more follows, sequence number 12, window 12: read as an
@@ -217,7 +223,7 @@ TEST_F(ProcessPacketTest, AnswersToFreeInvokeIDsOnlyEndTheWait) {
 
 TEST_F(ProcessPacketTest, ObjectListWholeAddsOnlyElementTypes) {
     CBACnetDevice* pDevice = Device1234();
-    uint8_t id = Outstanding(pDevice, kRequestReadProperty);
+    uint8_t id = Outstanding(pDevice, kRequestReadProperty, kAskObjectList);
     Receive(ComplexAck(
         id, 0x0C,
         Concat({kDeviceObject1234, {0x19, 0x4C, 0x3E, 0xC4, 0x02, 0x00, 0x04, 0xD2,  // device
@@ -235,7 +241,10 @@ TEST_F(ProcessPacketTest, IndexAnswersFindTheValueBehindTheIndex) {
     CBACnetDevice* pDevice = Device1234();
     // Index 62 (29 3E) holds AI 5; index 300 (2A 01 2C) holds BO 2.
     for (const Octets& index : {Octets{0x29, 0x3E}, Octets{0x2A, 0x01, 0x2C}}) {
-        uint8_t id = Outstanding(pDevice, kRequestReadProperty);
+        AskedRequest entry = kAskObjectList;
+        entry.bArrayIndex = true;
+        entry.iArrayIndex = index.size() == 2 ? 62 : 300;
+        uint8_t id = Outstanding(pDevice, kRequestReadProperty, entry);
         Octets value = index.size() == 2 ? Octets{0xC4, 0x00, 0x00, 0x00, 0x05}
                                          : Octets{0xC4, 0x01, 0x00, 0x00, 0x02};
         Receive(ComplexAck(
@@ -250,14 +259,16 @@ TEST_F(ProcessPacketTest, IndexAnswersFindTheValueBehindTheIndex) {
 
 TEST_F(ProcessPacketTest, CountAnswerStartsTheIndexReadsOnce) {
     CBACnetDevice* pDevice = Device1234();
-    uint8_t id = Outstanding(pDevice, kRequestReadProperty);
+    AskedRequest count0 = kAskObjectList;
+    count0.bArrayIndex = true;
+    uint8_t id = Outstanding(pDevice, kRequestReadProperty, count0);
     Octets count = ComplexAck(
         id, 0x0C, Concat({kDeviceObject1234, {0x19, 0x4C, 0x29, 0x00, 0x3E, 0x21, 40, 0x3F}}));
     // While the reads run, a second count answer starts nothing.
     int iNested = 0;
     engine.Responder = [&](const Octets&) {
         if (iNested++ == 0) {
-            uint8_t id2 = Outstanding(pDevice, kRequestReadProperty);
+            uint8_t id2 = Outstanding(pDevice, kRequestReadProperty, count0);
             Octets again = count;
             again[3] = id2;
             engine.Queue(again, kDeviceIP);
@@ -278,7 +289,7 @@ TEST_F(ProcessPacketTest, ReadPropertyMultipleWalkSteppsOverEncodedLengths) {
     CBACnetDevice* pDevice = Device1234();
     CBACnetDeviceList::AddElement(pDevice, 0, 1);
     CBACnetElement* pAI = pDevice->vElements[0].get();
-    uint8_t id = Outstanding(pDevice, kRequestReadPropertyMultiple, pAI);
+    uint8_t id = Outstanding(pDevice, kRequestReadPropertyMultiple, {0, 1, 8}, pAI);
     Octets body = Concat({
         kAnalogInput1,
         {0x1E},
@@ -305,7 +316,7 @@ TEST_F(ProcessPacketTest, ReadPropertyMultipleWalkSteppsOverEncodedLengths) {
 
 TEST_F(ProcessPacketTest, ArrayIndexInAMultipleAnswerEndsTheWalk) {
     CBACnetDevice* pDevice = Device1234();
-    uint8_t id = Outstanding(pDevice, kRequestReadPropertyMultiple);
+    uint8_t id = Outstanding(pDevice, kRequestReadPropertyMultiple, kAskAll);
     Receive(ComplexAck(
         id, 0x0E,
         Concat({kDeviceObject1234, {0x1E, 0x29, 0x4D, 0x39, 0x01, 0x4E, 0x75, 0x02, 0x00, 'Z',
@@ -324,7 +335,7 @@ TEST_F(ProcessPacketTest, ErrorToAMultipleReadAsksTheUser) {
         engine.m_DeviceList.Clear();
         window.m_vSettingsPages.clear();
         CBACnetDevice* pDevice = Device1234();
-        uint8_t id = Outstanding(pDevice, kRequestReadPropertyMultiple);
+        uint8_t id = Outstanding(pDevice, kRequestReadPropertyMultiple, kAskAll);
         window.m_AnswerBox = [&c](const FYIBoxRequest&) { return c.answer; };
         Receive({0x01, 0x00, 0x50, id, 0x0E, 0x91, 0x05, 0x91, 0x05});
         EXPECT_EQ(pDevice->bServicesSupported[14] != 0, c.stillMultiple);
@@ -348,7 +359,7 @@ TEST_F(ProcessPacketTest, RejectNineSwitchesToPropertyByProperty) {
     CBACnetElement* pAI = pDevice->vElements[0].get();
     g_Options.EnabledPropertyTypes[85] = true;
     g_Options.EnabledPropertyTypes[77] = true;
-    uint8_t id = Outstanding(pDevice, kRequestReadPropertyMultiple, pAI);
+    uint8_t id = Outstanding(pDevice, kRequestReadPropertyMultiple, {0, 1, 8}, pAI);
     engine.Responder = [&](const Octets& request) {
         // Answer every ReadProperty with the Real 21.5.
         Octets objectAndProperty(request.begin() + 6, request.end());
@@ -368,7 +379,7 @@ TEST_F(ProcessPacketTest, RejectNineSwitchesToPropertyByProperty) {
 
 TEST_F(ProcessPacketTest, AbortFourRereadsByIndexOnce) {
     CBACnetDevice* pDevice = Device1234();
-    uint8_t id = Outstanding(pDevice, kRequestReadProperty);
+    uint8_t id = Outstanding(pDevice, kRequestReadProperty, kAskObjectList);
     // Every object-list read is aborted again: the device switches once and is
     // read again once, not in an endless chain of refreshes.
     engine.Responder = [&](const Octets& request) {
@@ -384,7 +395,7 @@ TEST_F(ProcessPacketTest, AbortFourRereadsByIndexOnce) {
     EXPECT_EQ(engine.vSent[0], (Octets{0x01, 0x20, 0xFF, 0xFF, 0x00, 0xFF, 0x10, 0x08}));
     EXPECT_EQ(engine.vSent[1].back(), 0x00);
     // Another reason shows a box; an Abort of one octet only writes a message.
-    uint8_t id2 = Outstanding(pDevice, kRequestReadProperty);
+    uint8_t id2 = Outstanding(pDevice, kRequestReadProperty, kAskName);
     Receive({0x01, 0x00, 0x71, id2, 0x01});
     EXPECT_EQ(vMessages.size(), 1u);
     DebugLogCapture log;
@@ -397,27 +408,39 @@ TEST_F(ProcessPacketTest, AbortFourRereadsByIndexOnce) {
 TEST_F(ProcessPacketTest, EveryShorterPrefixIsRefusedCleanly) {
     CBACnetDevice* pDevice = Device1234();
     CBACnetDeviceList::AddElement(pDevice, 0, 1);
-    std::vector<Octets> frames = {
-        kIAm1234,
-        ComplexAck(
+    AskedRequest count0 = kAskObjectList;
+    count0.bArrayIndex = true;
+    // Each frame with the request (slot 0) it answers.
+    struct Frame {
+        Octets npdu;
+        int iKind = kRequestReadProperty;
+        AskedRequest asked = kAskObjectList;
+    };
+    std::vector<Frame> frames = {
+        {kIAm1234},
+        {ComplexAck(
             0, 0x0C,
-            Concat({kDeviceObject1234, {0x19, 0x4C, 0x3E, 0xC4, 0x00, 0x00, 0x00, 0x01, 0x3F}})),
-        ComplexAck(0, 0x0C,
-                   Concat({kDeviceObject1234, {0x19, 0x4C, 0x29, 0x00, 0x3E, 0x21, 0x03, 0x3F}})),
-        ComplexAck(0, 0x0E, Concat({kAnalogInput1, {0x1E, 0x29, 0x55, 0x4E, 0x44, 0x41, 0xAC,
-                                                    0x00, 0x00, 0x4F, 0x29, 0x1C, 0x4E, 0x75,
-                                                    0x03, 0x00, 'a',  'b',  0x4F, 0x1F}})),
-        {0x01, 0x00, 0x50, 0x00, 0x0C, 0x91, 0x02, 0x91, 0x20},
-        {0x01, 0x00, 0x60, 0x00, 0x09},
-        {0x01, 0x28, 0x00, 0x05, 0x01, 0x21, 0x00, 0x05, 0x02, 0x33, 0x44, 0xFF, 0x30, 0x00, 0x0C},
+            Concat({kDeviceObject1234, {0x19, 0x4C, 0x3E, 0xC4, 0x00, 0x00, 0x00, 0x01, 0x3F}}))},
+        {ComplexAck(0, 0x0C,
+                    Concat({kDeviceObject1234, {0x19, 0x4C, 0x29, 0x00, 0x3E, 0x21, 0x03, 0x3F}})),
+         kRequestReadProperty, count0},
+        {ComplexAck(0, 0x0E, Concat({kAnalogInput1, {0x1E, 0x29, 0x55, 0x4E, 0x44, 0x41, 0xAC,
+                                                     0x00, 0x00, 0x4F, 0x29, 0x1C, 0x4E, 0x75,
+                                                     0x03, 0x00, 'a',  'b',  0x4F, 0x1F}})),
+         kRequestReadPropertyMultiple, AskedRequest{0, 1, 8}},
+        {{0x01, 0x00, 0x50, 0x00, 0x0C, 0x91, 0x02, 0x91, 0x20}},
+        {{0x01, 0x00, 0x60, 0x00, 0x09}},
+        {{0x01, 0x28, 0x00, 0x05, 0x01, 0x21, 0x00, 0x05, 0x02, 0x33, 0x44, 0xFF, 0x30, 0x00,
+          0x0C}},
     };
     window.m_AnswerBox = [](const FYIBoxRequest&) { return 1; };
     CBACnetElement* pAI = pDevice->vElements[0].get();
-    for (const Octets& frame : frames) {
+    for (const Frame& f : frames) {
+        const Octets& frame = f.npdu;
         for (size_t n = 1; n < frame.size(); n++) {
             SCOPED_TRACE(testing::Message()
                          << "prefix of " << n << " octets of a frame of " << frame.size());
-            engine.m_InvokeTable.AllocateInvokeId(pDevice, kRequestReadProperty, nullptr);
+            engine.m_InvokeTable.AllocateInvokeId(pDevice, f.iKind, nullptr, f.asked);
             engine.m_InvokeTable.cNextInvokeID = 0;
             // Exactly n octets on the heap: AddressSanitizer sees any read past them.
             std::unique_ptr<uint8_t[]> copy(new uint8_t[n]);
@@ -447,6 +470,8 @@ TEST_F(ProcessPacketTest, NumberedLogMessagesAndThePacketDebugSwitch) {
         bool bSlot;  // invoke id 5 names device 1234
         std::vector<std::string> texts;
         bool bDebugOnly;
+        int iKind = kRequestReadProperty;  // of the slot, and what it asked
+        AskedRequest asked = kAskObjectList;
     } cases[] = {
         {{0x02, 0x00, 0x10, 0x08},
          false,
@@ -497,7 +522,9 @@ TEST_F(ProcessPacketTest, NumberedLogMessagesAndThePacketDebugSwitch) {
          {"ERR. #025 - Packet Rejected - Can not find opening tag for the property list. Service "
           "Choice=[14] Len=[12]" +
           from},
-         true},
+         true,
+         kRequestReadPropertyMultiple,
+         kAskAll},
         {Concat(
              {{0x01, 0x00, 0x30, 0x05, 0x0C}, kDeviceObject1234, {0x19, 0x4C, 0x3E, 0x21, 0x01}}),
          true,
@@ -533,7 +560,7 @@ TEST_F(ProcessPacketTest, NumberedLogMessagesAndThePacketDebugSwitch) {
             engine.m_InvokeTable.ReleaseInvokeId(5);
             if (c.bSlot) {
                 engine.m_InvokeTable.cNextInvokeID = 5;
-                ASSERT_EQ(Outstanding(pDevice, kRequestReadProperty), 5);
+                ASSERT_EQ(Outstanding(pDevice, c.iKind, c.asked), 5);
             }
             DebugLogCapture log;
             Receive(c.npdu);
@@ -560,7 +587,8 @@ TEST(EngineWithoutWindow, RecordsDevicesElementsAndValues) {
     CBACnetDevice* pDevice = engine.m_DeviceList.FindDevice(1234, 0, NetworkType::kIP);
     ASSERT_NE(pDevice, nullptr);
 
-    uint8_t id = engine.m_InvokeTable.AllocateInvokeId(pDevice, kRequestReadProperty, nullptr);
+    uint8_t id = engine.m_InvokeTable.AllocateInvokeId(pDevice, kRequestReadProperty, nullptr,
+                                                       kAskObjectList);
     receive(ComplexAck(id, 0x0C,
                        Concat({kDeviceObject1234,
                                {0x19, 0x4C, 0x3E, 0xC4, 0x00, 0x00, 0x00, 0x01, 0xC4, 0x04, 0x40,
@@ -568,11 +596,11 @@ TEST(EngineWithoutWindow, RecordsDevicesElementsAndValues) {
     ASSERT_EQ(pDevice->vElements.size(), 1u);  // AI 1; a schedule is no element
     CBACnetElement* pElement = pDevice->vElements[0].get();
 
-    id = engine.m_InvokeTable.AllocateInvokeId(pDevice, kRequestReadProperty, pElement);
+    id = engine.m_InvokeTable.AllocateInvokeId(pDevice, kRequestReadProperty, pElement, {0, 1, 77});
     receive(ComplexAck(
         id, 0x0C, Concat({kAnalogInput1, {0x19, 0x4D, 0x3E, 0x75, 0x03, 0x00, 'T', '1', 0x3F}})));
     EXPECT_EQ(pElement->sObjectName, "T1");
-    id = engine.m_InvokeTable.AllocateInvokeId(pDevice, kRequestReadProperty, nullptr);
+    id = engine.m_InvokeTable.AllocateInvokeId(pDevice, kRequestReadProperty, nullptr, kAskName);
     receive(ComplexAck(
         id, 0x0C,
         Concat({kDeviceObject1234, {0x19, 0x4D, 0x3E, 0x75, 0x04, 0x00, 'A', 'H', 'U', 0x3F}})));
@@ -590,7 +618,8 @@ TEST(EngineWithoutWindow, RecordsTheDeviceOfAPointsListValue) {
     CBACnetElement* pElement = CBACnetDeviceList::RecordElement(pPoint, 0, 1);
     ASSERT_NE(pElement, nullptr);
 
-    uint8_t id = engine.m_InvokeTable.AllocateInvokeId(pPoint, kRequestReadProperty, pElement);
+    uint8_t id =
+        engine.m_InvokeTable.AllocateInvokeId(pPoint, kRequestReadProperty, pElement, {0, 1, 77});
     Octets npdu = ComplexAck(
         id, 0x0C, Concat({kAnalogInput1, {0x19, 0x4D, 0x3E, 0x75, 0x03, 0x00, 'T', '1', 0x3F}}));
     engine.ProcessPacket2(NetworkType::kIP, npdu.data(), static_cast<int>(npdu.size()), kDeviceIP,

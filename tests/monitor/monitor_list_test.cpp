@@ -109,7 +109,7 @@ TEST(MonitorList, RemovedRowsTakeTheirElementsAndRequests) {
     std::vector<uint8_t> vIDs;
     for (auto& device : table.m_PointList.vDevices) {
         vIDs.push_back(invokes.AllocateInvokeId(device.get(), kRequestReadProperty,
-                                                device->vElements[0].get()));
+                                                device->vElements[0].get(), {}));
     }
     // Rows top to bottom: MS/TP 4, MS/TP 3, Ethernet, IP. Removing the lower
     // three the way the window does: the first selected row each time.
