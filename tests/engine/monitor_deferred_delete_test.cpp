@@ -110,8 +110,8 @@ struct Case {
     Moment when = Moment::kWait;
     Action action = Action::kLoad;
     std::vector<RowPoint> vRowsAfter = {};  // top row first
-    // The frame of the report: an answer to another request. Once answers are
-    // matched to their requests it is dropped, and the action has no moment.
+    // The frame of the report: an answer to another request. It is dropped as
+    // such, so the action never gets its moment.
     bool bAnswersAnotherRequest = false;
 };
 
@@ -212,9 +212,7 @@ TEST_P(UserActionDuringAnAnswer, FreesNothingTheProcessingHolds) {
 
     engine.PollMonitorList();
 
-    if (!c.bAnswersAnotherRequest) {
-        ASSERT_TRUE(window.m_bActed);
-    }
+    ASSERT_EQ(window.m_bActed, !c.bAnswersAnotherRequest);
     if (!window.m_bActed) {
         return;
     }
