@@ -203,6 +203,20 @@ CForeignWindow::~CForeignWindow() {
     }
 }
 
+std::array<int, 4> CForeignWindow::ScreenArea() const {
+    auto* pDisplay = static_cast<Display*>(m_pDisplay);
+    if (pDisplay == nullptr) {
+        return {};
+    }
+    XWindowAttributes attributes = {};
+    XGetWindowAttributes(pDisplay, m_Window, &attributes);
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    XTranslateCoordinates(pDisplay, m_Window, DefaultRootWindow(pDisplay), 0, 0, &x, &y, &child);
+    return {x, y, attributes.width, attributes.height};
+}
+
 void CForeignWindow::Activate() {
     auto* pDisplay = static_cast<Display*>(m_pDisplay);
     if (pDisplay == nullptr) {

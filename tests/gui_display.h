@@ -2,6 +2,7 @@
 // executable of windows).
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ public:
     CForeignWindow& operator=(const CForeignWindow&) = delete;
 
     unsigned long Id() const { return m_Window; }
+    // Where it shows on the screen: x, y, width, height.
+    std::array<int, 4> ScreenArea() const;
     // Asks the window manager to activate and raise it, as a task bar does.
     void Activate();
 

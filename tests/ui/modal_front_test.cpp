@@ -14,6 +14,7 @@
 #include <wx/weakref.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -61,12 +62,15 @@ bool StackedAbove(wxWindow* pUpper, wxWindow* pLower) {
     return StackedAbove(XWindow(pUpper), XWindow(pLower));
 }
 
-// A point of the window's client area, near a corner, outside the rectangle.
-wxPoint PointOutside(wxWindow* pWindow, const wxRect& avoid) {
+// A point of the window's client area, near a corner, outside the rectangles.
+wxPoint PointOutside(wxWindow* pWindow, const std::vector<wxRect>& vAvoid) {
     const wxRect area = OnScreen(pWindow);
     for (const wxPoint& corner : {wxPoint(area.width - 12, area.height - 12),
                                   wxPoint(12, area.height - 12), wxPoint(area.width - 12, 12)}) {
-        if (!avoid.Contains(area.GetPosition() + corner)) {
+        const bool bFree = std::none_of(vAvoid.begin(), vAvoid.end(), [&](const wxRect& r) {
+            return r.Contains(area.GetPosition() + corner);
+        });
+        if (bFree) {
             return corner;
         }
     }
@@ -205,7 +209,7 @@ private:
 // modal window must come back above it.
 void ExpectAboveAfterAClickOn(wxDialog* pModal, wxWindow* pClicked) {
     CActivations activations(pClicked);
-    ClickIn(pClicked, Pump, PointOutside(pClicked, pModal->GetScreenRect()));
+    ClickIn(pClicked, Pump, PointOutside(pClicked, {pModal->GetScreenRect()}));
     ASSERT_TRUE(PumpUntil([&] { return activations.Count() > 0; }))
         << "the click did not reach the window manager";
     EXPECT_TRUE(PumpUntil([&] { return StackedAbove(pModal, pClicked) && IsActive(pModal); }))
@@ -223,7 +227,10 @@ void ExpectBoxAboveItsOwnerAfterAClick(wxDialog* pBox, wxWindow* pOwner) {
         Pump(50);
         return StackedAbove(other.Id(), XWindow(pOwner)) && StackedAbove(other.Id(), XWindow(pBox));
     }));
-    ClickIn(pOwner, Pump, PointOutside(pOwner, pBox->GetScreenRect()));
+    const std::array<int, 4> area = other.ScreenArea();
+    ClickIn(
+        pOwner, Pump,
+        PointOutside(pOwner, {pBox->GetScreenRect(), wxRect(area[0], area[1], area[2], area[3])}));
     ASSERT_TRUE(PumpUntil([&] { return StackedAbove(XWindow(pOwner), other.Id()); }))
         << "the click did not raise the window";
     EXPECT_TRUE(PumpUntil([&] { return StackedAbove(pBox, pOwner) && IsActive(pBox); }))
