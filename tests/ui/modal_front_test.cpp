@@ -385,6 +385,9 @@ TEST_F(ModalFrontTest, AModalWindowStaysAboveTheTableItBlocks) {
         SCOPED_TRACE(c.pszWindow);
         RunModalSteps(c.open, {{c.isIt, [&](wxDialog* pModal) {
                                     ExpectAboveAfterAClickOn(pModal, pTable);
+                                    std::string sShot = std::string(c.pszWindow) + " above table";
+                                    std::replace(sShot.begin(), sShot.end(), ' ', '_');
+                                    SaveScreenshot(sShot);
                                     Key(WXK_ESCAPE);
                                 }}});
     }
