@@ -27,6 +27,7 @@ std::string g_logFilePath;
 
 std::mutex g_sinkMutex;
 MessageBoxSink g_sink;
+thread_local void* t_pBoxOwner = nullptr;  // named by the innermost CBoxOwnerScope
 
 std::atomic<time_t (*)()> g_logClock{nullptr};
 std::atomic<LogFileSink> g_logFileSink{nullptr};
@@ -117,6 +118,18 @@ int ShowAndLog(int iType, const std::string& text) {
 }
 
 }  // namespace
+
+CBoxOwnerScope::CBoxOwnerScope(void* pOwner) : m_pPrevious(t_pBoxOwner) {
+    t_pBoxOwner = pOwner;
+}
+
+CBoxOwnerScope::~CBoxOwnerScope() {
+    t_pBoxOwner = m_pPrevious;
+}
+
+void* CBoxOwnerScope::Current() {
+    return t_pBoxOwner;
+}
 
 void SetMessageBoxSink(MessageBoxSink sink) {
     std::lock_guard<std::mutex> lock(g_sinkMutex);

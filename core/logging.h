@@ -24,6 +24,24 @@ constexpr int MB_YESNO = 4;
 using MessageBoxSink = std::function<int(const std::string& text, int iType)>;
 void SetMessageBoxSink(MessageBoxSink sink);
 
+// Names the window that raises the boxes shown while it lives on this thread,
+// as a handle the installed sink understands (the program's sink: the
+// wxWindow*). Scopes nest, the innermost counts; one naming nullptr says that
+// no window raised them (a timer's), and the sink picks the owner itself.
+class CBoxOwnerScope {
+public:
+    explicit CBoxOwnerScope(void* pOwner);
+    ~CBoxOwnerScope();
+    CBoxOwnerScope(const CBoxOwnerScope&) = delete;
+    CBoxOwnerScope& operator=(const CBoxOwnerScope&) = delete;
+
+    // The owner the innermost scope of this thread names; nullptr when none.
+    static void* Current();
+
+private:
+    void* m_pPrevious;
+};
+
 void WriteDebugLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void ClearDebugLog();
 void WriteLog(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -182,6 +182,7 @@ void CMonitorListDlg::OnCharHook(wxKeyEvent& event) {
 }
 
 void CMonitorListDlg::OnRemove() {
+    CBoxOwnerScope owner(this);
     std::vector<long> vSelected;
     for (long i = m_List->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); i >= 0;
          i = m_List->GetNextItem(i, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
@@ -201,6 +202,7 @@ void CMonitorListDlg::OnRemove() {
 }
 
 void CMonitorListDlg::OnLoad() {
+    CBoxOwnerScope owner(this);  // its boxes, the points-list loader's too
     const std::string sPath = Picker()(this, false);
     const bool bLoaded = m_Model.LoadMonitorList(sPath, false);
     RefreshView();
@@ -209,6 +211,7 @@ void CMonitorListDlg::OnLoad() {
 }
 
 void CMonitorListDlg::OnSave() {
+    CBoxOwnerScope owner(this);
     const std::string sPath = Picker()(this, true);
     const bool bSaved = m_Model.SaveMonitorList(sPath);
     MessageAndLog("%s", LoadResString(bSaved ? kTextSaved : kTextCanNotSave).c_str());

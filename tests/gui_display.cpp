@@ -158,6 +158,16 @@ std::vector<unsigned long> StackingOrder() {
     return order;
 }
 
+unsigned long ActiveWindow() {
+    Display* pDisplay = XOpenDisplay(nullptr);
+    if (pDisplay == nullptr) {
+        return 0;
+    }
+    const std::vector<unsigned long> active = RootWindowList(pDisplay, "_NET_ACTIVE_WINDOW", 1);
+    XCloseDisplay(pDisplay);
+    return active.empty() ? 0 : active.front();
+}
+
 unsigned long TransientFor(unsigned long window) {
     Display* pDisplay = XOpenDisplay(nullptr);
     if (pDisplay == nullptr) {
@@ -169,4 +179,56 @@ unsigned long TransientFor(unsigned long window) {
     }
     XCloseDisplay(pDisplay);
     return owner;
+}
+
+CForeignWindow::CForeignWindow(int x, int y, int iWidth, int iHeight)
+    : m_pDisplay(XOpenDisplay(nullptr)) {
+    auto* pDisplay = static_cast<Display*>(m_pDisplay);
+    if (pDisplay == nullptr) {
+        return;
+    }
+    m_Window = XCreateSimpleWindow(pDisplay, DefaultRootWindow(pDisplay), x, y,
+                                   static_cast<unsigned>(iWidth), static_cast<unsigned>(iHeight), 0,
+                                   0, WhitePixel(pDisplay, DefaultScreen(pDisplay)));
+    XStoreName(pDisplay, m_Window, "foreign");
+    XMapWindow(pDisplay, m_Window);
+    XSync(pDisplay, False);
+}
+
+CForeignWindow::~CForeignWindow() {
+    auto* pDisplay = static_cast<Display*>(m_pDisplay);
+    if (pDisplay != nullptr) {
+        XDestroyWindow(pDisplay, m_Window);
+        XCloseDisplay(pDisplay);
+    }
+}
+
+std::array<int, 4> CForeignWindow::ScreenArea() const {
+    auto* pDisplay = static_cast<Display*>(m_pDisplay);
+    if (pDisplay == nullptr) {
+        return {};
+    }
+    XWindowAttributes attributes = {};
+    XGetWindowAttributes(pDisplay, m_Window, &attributes);
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    XTranslateCoordinates(pDisplay, m_Window, DefaultRootWindow(pDisplay), 0, 0, &x, &y, &child);
+    return {x, y, attributes.width, attributes.height};
+}
+
+void CForeignWindow::Activate() {
+    auto* pDisplay = static_cast<Display*>(m_pDisplay);
+    if (pDisplay == nullptr) {
+        return;
+    }
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = m_Window;
+    event.xclient.message_type = XInternAtom(pDisplay, "_NET_ACTIVE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2;  // from a pager: the user's request
+    XSendEvent(pDisplay, DefaultRootWindow(pDisplay), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(pDisplay, False);
 }

@@ -33,6 +33,7 @@
 #include "ui/about_dlg_ui.h"
 #include "ui/banner_ui.h"
 #include "ui/fyi_box_ui.h"
+#include "ui/modal_windows_ui.h"
 #include "ui/screen_place_ui.h"
 #include "ui/settings_sheet.h"
 #include "ui/settings_sheet_ui.h"
@@ -57,6 +58,7 @@ constexpr const char* kInstallerPath = "files/resources/Installer_Ostrel.exe";
 
 template <typename F>
 void COstrelDlg::Handle(F work) {
+    CBoxOwnerScope owner(this);
     m_iHandlerDepth++;
     work();
     m_iHandlerDepth--;
@@ -76,6 +78,7 @@ COstrelDlg::COstrelDlg(wxWindow* pParent)
       m_MonitorList(&m_Engine.m_InvokeTable, &m_Engine.m_Graveyard) {
     m_Engine.AttachWindow(this);
     m_Engine.m_bPumpPauses = true;
+    m_pModalWindows = std::make_unique<CModalWindows>();
     CreateControls();
     CKelvaneCom::SetYield([this] { YieldToUI(); });
     CreateMonitorTable();
@@ -310,7 +313,10 @@ void COstrelDlg::SetTimer(int iTimerID, int iPeriodMs) {
     if (!pTimer) {
         pTimer = std::make_unique<wxTimer>();
         pTimer->Bind(wxEVT_TIMER, [this, iTimerID](wxTimerEvent&) {
-            Handle([this, iTimerID] { OnTimerTick(iTimerID); });
+            Handle([this, iTimerID] {
+                CBoxOwnerScope raisedByNoWindow(nullptr);
+                OnTimerTick(iTimerID);
+            });
         });
     }
     pTimer->Start(iPeriodMs);

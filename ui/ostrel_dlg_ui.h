@@ -31,6 +31,7 @@ class wxTreeCtrl;
 class wxTreeEvent;
 class CWxTreeView;
 class CMonitorListDlg;
+class CModalWindows;
 
 // Window ids of the controls and commands. Menu commands are numbered from
 // 2771 (wx menu ids stay below 32767).
@@ -166,7 +167,8 @@ private:
     void OnTimerTick(int iTimerID);
     void OnAutomaticUpdateCheck();
     void FinishExit();
-    // Runs an event handler of this window, counted in m_iHandlerDepth.
+    // Runs an event handler of this window, counted in m_iHandlerDepth; the
+    // boxes it raises belong to this window.
     template <typename F>
     void Handle(F work);
     void BindCommand(int iID, void (COstrelDlg::*handler)());
@@ -188,6 +190,7 @@ private:
     wxButton* m_btnExit = nullptr;
     wxTreeCtrl* m_BACnetTree = nullptr;
     wxGauge* m_ProgressBar = nullptr;
+    std::unique_ptr<CModalWindows> m_pModalWindows;  // a blocked window's click, focus returned
     std::unique_ptr<CWxTreeView> m_pTreeView;
     std::unique_ptr<CDeviceTree> m_pDeviceTree;
     std::map<int, std::unique_ptr<wxTimer>> m_Timers;

@@ -8,6 +8,9 @@
 
 #include <algorithm>
 
+#include "core/logging.h"
+#include "ui/modal_windows_ui.h"
+
 namespace {
 
 wxRect WorkArea(const wxWindow* pWindow) {
@@ -125,6 +128,16 @@ void CentreOnOwnerWhenShown(wxWindow* pWindow) {
 }
 
 wxWindow* BoxOwner(wxWindow* pFallback) {
+    // The modal window that takes the input: its handlers raised the box, or
+    // a timer did while it ran.
+    if (wxWindow* pModal = CModalWindows::Innermost()) {
+        return pModal;
+    }
+    if (CBoxOwnerScope::Current() != nullptr) {
+        auto* pNamed = static_cast<wxWindow*>(CBoxOwnerScope::Current());
+        return pNamed->IsShown() && !pNamed->IsBeingDeleted() ? pNamed : pFallback;
+    }
+    // Raised by no window (a timer's, a poll's): the one the user works in.
     for (wxWindow* pWindow : wxTopLevelWindows) {
         auto* pTop = dynamic_cast<wxTopLevelWindow*>(pWindow);
         if (pTop != nullptr && pTop->IsShown() && pTop->IsActive() && !pTop->IsBeingDeleted()) {

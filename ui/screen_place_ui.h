@@ -21,8 +21,9 @@ void CentreOnOwner(wxWindow* pWindow);
 // CentreOnOwner now and again each time the window is shown.
 void CentreOnOwnerWhenShown(wxWindow* pWindow);
 
-// The owner of a box or modal window about to be shown: the program's
-// top-level window that is active (the one the user works in, which raised
-// it), else pFallback (the main window). A box owned so stays above its owner
-// however the user clicks.
+// The owner of a box or modal window about to be shown: the modal window
+// that takes the input while one runs, else the window that the code raising
+// it names (CBoxOwnerScope), else, for a box raised by no window (a timer's),
+// the program's top-level window that is active, else pFallback (the main
+// window). A box owned so stays above its owner however the user clicks.
 wxWindow* BoxOwner(wxWindow* pFallback);

@@ -18,6 +18,7 @@
 #include <wx/weakref.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -839,20 +840,24 @@ wxPoint PointOutside(wxWindow* pWindow, const std::vector<wxRect>& vAvoid) {
 }
 
 // A click on a window whose box is open, as a user makes it: the window
-// manager raises the window clicked (above the cover, an unrelated window
-// raised first), and the box must stay above it.
+// manager raises the window clicked (above the cover, another program's window
+// raised first: the box blocks every window of this one), and the box must
+// stay above it.
 void ExpectBoxStaysAboveAfterAClickOn(wxWindow* pBox, wxWindow* pOwner, wxWindow* pClicked,
-                                      wxFrame& cover) {
+                                      CForeignWindow& cover) {
     const unsigned long xBox = XWindow(pBox);
     const unsigned long xOwner = XWindow(pOwner);
-    const unsigned long xCover = XWindow(&cover);
+    const unsigned long xCover = cover.Id();
     EXPECT_EQ(TransientFor(xBox), xOwner);
     ASSERT_TRUE(PumpUntil([&] {
-        cover.Raise();
+        cover.Activate();
         Pump(50);
         return StackedAbove(xCover, xOwner) && StackedAbove(xCover, xBox);
     }));
-    ClickIn(pClicked, Pump, PointOutside(pClicked, {pBox->GetScreenRect(), cover.GetScreenRect()}));
+    const std::array<int, 4> area = cover.ScreenArea();
+    ClickIn(pClicked, Pump,
+            PointOutside(pClicked,
+                         {pBox->GetScreenRect(), wxRect(area[0], area[1], area[2], area[3])}));
     ASSERT_TRUE(PumpUntil([&] { return StackedAbove(xOwner, xCover); }));
     EXPECT_TRUE(StackedAbove(xBox, xOwner));
     ExpectCentredOn(OnScreen(pBox), OnScreen(pOwner));
@@ -863,9 +868,7 @@ void ExpectBoxStaysAboveAfterAClickOn(wxWindow* pBox, wxWindow* pOwner, wxWindow
 TEST_F(MainWindowTest, BoxesStayAboveTheWindowThatRaisedThem) {
     Open();
     SetMessageBoxSink(ShowWxMessageBox);
-    wxFrame cover(nullptr, wxID_ANY, "cover", wxDefaultPosition, wxSize(160, 90));
-    cover.Show();
-    WaitUntilPlaced(&cover);
+    CForeignWindow cover(0, 0, 160, 90);
     ClickButton(window->FindWindow(kIdMonitor));
     CMonitorListDlg* pTable = window->m_pMonitorListDlg;
     ASSERT_NE(pTable, nullptr);
