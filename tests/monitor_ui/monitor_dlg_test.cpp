@@ -189,6 +189,8 @@ TEST_F(MonitorDlgTest, HiddenAndShownAgainKeepsEverything) {
         {"Enter",
          [&] {
              ClickRows(List(), {0});
+             // In the list: Enter on a focused button would press that button.
+             ASSERT_TRUE(FocusOn(&List(), Pump));
              wxUIActionSimulator().Char(WXK_RETURN);
          }},
         {"close box", [&] { dialog->Close(); }},
