@@ -295,6 +295,27 @@ TEST_F(KeyboardTest, TreePopupOpensAtTheRowFromTheKeyboard) {
                 << vPlaces[0].x << "," << vPlaces[0].y << " beside the row " << row;
         }
     }
+
+    // The real menu from Shift+F10, pictured while open, then closed with Esc.
+    window->m_ShowTreePopup = nullptr;
+    bool bOpened = false;
+    window->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+        bOpened = true;
+        event.Skip();
+    });
+    wxTimer shot;
+    shot.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (bOpened) {
+            shot.Stop();
+            SaveScreenshot("tree_popup_from_the_keyboard");
+            wxUIActionSimulator().Char(WXK_ESCAPE);
+        }
+    });
+    ASSERT_TRUE(FocusOn(window->Tree(), Pump));
+    shot.Start(50);
+    wxUIActionSimulator().Char(WXK_F10, wxMOD_SHIFT);
+    EXPECT_TRUE(PumpUntil([&] { return bOpened && !shot.IsRunning(); }));
+    shot.Stop();
 }
 
 // At start Space presses Refresh, which with every link off shows its note.
