@@ -173,8 +173,13 @@ void CMonitorListDlg::RefreshView() {
 }
 
 void CMonitorListDlg::OnCharHook(wxKeyEvent& event) {
-    // Enter hides the table, in the list as well.
-    if (event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER) {
+    // Enter presses the focused button, as on any dialog; anywhere else it
+    // hides the table, in the list as well.
+    const bool bEnter = event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER;
+    wxWindow* pFocus = FindFocus();
+    const bool bOnButton =
+        dynamic_cast<wxAnyButton*>(pFocus) != nullptr && pFocus->GetParent() == this;
+    if (bEnter && !bOnButton) {
         EndDialog(wxID_OK);
         return;
     }

@@ -62,7 +62,12 @@ CAboutDlg::CAboutDlg(wxWindow* pParent)
     pTop->Add(pCommentBox, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
 
     auto* pButtons = new wxBoxSizer(wxHORIZONTAL);
-    m_btnSend = new wxButton(this, IDC_SEND, Latin1ToWx(LoadResString(208)));
+    // Sized for the longer of its captions: "Please Wait..." shows while sending.
+    m_btnSend = new wxButton(this, IDC_SEND, Latin1ToWx(LoadResString(207)));
+    wxSize sendSize = m_btnSend->GetBestSize();
+    m_btnSend->SetLabel(Latin1ToWx(LoadResString(208)));
+    sendSize.IncTo(m_btnSend->GetBestSize());
+    m_btnSend->SetMinSize(sendSize);
     auto* pExit = new wxButton(this, IDC_EXIT, "Exit");
     pButtons->AddStretchSpacer();
     pButtons->Add(m_btnSend, 0, wxRIGHT, 8);

@@ -3,6 +3,7 @@
 #include "core/strings.h"
 #include "platform/instance_guard.h"
 #include "platform/instance_guard_ui.h"
+#include "ui/assert_handler_ui.h"
 #include "ui/message_box_ui.h"
 #include "ui/ostrel_dlg_ui.h"
 
@@ -24,5 +25,6 @@ int main(int argc, char** argv) {
     // First, before anything else is set up: a second start ends here with exit
     // code 0, having touched no file.
     RunSingleInstanceGuard();
+    InstallToolkitAssertHandler();
     return wxEntry(argc, argv);
 }

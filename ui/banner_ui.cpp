@@ -4,12 +4,18 @@
 
 CBanner::CBanner(wxWindow* pParent, wxWindowID id, const wxBitmap& bitmap,
                  const wxColour& background)
-    : wxWindow(pParent, id, wxDefaultPosition, wxDefaultSize,
-               wxBORDER_NONE | wxFULL_REPAINT_ON_RESIZE),
-      m_Bitmap(bitmap) {
+    : m_Bitmap(bitmap) {
+    // Created here, not by the base's constructor: the toolkit asks
+    // AcceptsFocus() while creating, and only this class's answer keeps the
+    // native window out of the focus chain.
+    Create(pParent, id, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxFULL_REPAINT_ON_RESIZE);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetBackgroundColour(background);
     Bind(wxEVT_PAINT, &CBanner::OnPaint, this);
+}
+
+wxSize CBanner::DoGetBestSize() const {
+    return m_Bitmap.IsOk() ? m_Bitmap.GetSize() : wxSize(0, 0);
 }
 
 wxPoint CBanner::PictureOrigin() const {

@@ -268,25 +268,35 @@ void COstrelDlg::BindTreeEvents() {
     m_BACnetTree->Bind(wxEVT_TREE_ITEM_EXPANDING, &COstrelDlg::OnTreeExpanding, this);
     m_BACnetTree->Bind(wxEVT_TREE_ITEM_COLLAPSING, &COstrelDlg::OnTreeExpanding, this);
     m_BACnetTree->Bind(wxEVT_TREE_ITEM_RIGHT_CLICK, &COstrelDlg::OnTreeRightClick, this);
-    // Shift+F10 and the Menu key: the popup of the selected item. The tree
-    // takes the Menu key for itself, so both are read here; the toolkit's
-    // context event stays for other keyboard routes. The mouse's context event
-    // (with a position) is the right click's, handled above.
+    // Shift+F10 and the Menu key: the popup of the selected item, at its row.
+    // The tree takes the Menu key for itself, so both are read here; the
+    // toolkit's context event stays for other keyboard routes. The mouse's
+    // context event (with a position) is the right click's, handled above.
     m_BACnetTree->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
         const int iKey = event.GetKeyCode();
         if ((iKey == WXK_F10 && event.GetModifiers() == wxMOD_SHIFT) ||
             ((iKey == WXK_WINDOWS_MENU || iKey == WXK_MENU) && !event.HasAnyModifiers())) {
-            CallAfter([this] { Handle([this] { ShowTreePopup(); }); });
+            CallAfter([this] { Handle([this] { ShowTreePopup(true); }); });
             return;
         }
         event.Skip();
     });
     m_BACnetTree->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& event) {
         if (event.GetPosition() == wxDefaultPosition) {
-            CallAfter([this] { Handle([this] { ShowTreePopup(); }); });
+            CallAfter([this] { Handle([this] { ShowTreePopup(true); }); });
         } else {
             event.Skip();
         }
+    });
+    // "*" expands everything below the current row, or the whole tree when
+    // there is none; the generic tree's own key would work on the hidden root.
+    m_BACnetTree->Bind(wxEVT_CHAR, [this](wxKeyEvent& event) {
+        const int iKey = event.GetKeyCode();
+        if (iKey == '*' || iKey == WXK_MULTIPLY || iKey == WXK_NUMPAD_MULTIPLY) {
+            Handle([this] { ExpandBelowCurrentRow(); });
+            return;
+        }
+        event.Skip();
     });
     // The mouse double click only (the tree's activation also comes from Enter);
     // the tree's own toggle follows.
@@ -860,6 +870,24 @@ void COstrelDlg::ExpandAllItemsInBACnetTree(TreeItem item) {
     m_bExpandingAll = false;
 }
 
+// Reads nothing, as the report's expansion does: a read per expanded item
+// would flood the network.
+void COstrelDlg::ExpandBelowCurrentRow() {
+    m_bExpandingAll = true;
+    const wxTreeItemId current = m_BACnetTree->GetSelection();
+    if (current.IsOk()) {
+        m_BACnetTree->ExpandAllChildren(current);
+    } else {
+        const wxTreeItemId root = m_BACnetTree->GetRootItem();
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId item = m_BACnetTree->GetFirstChild(root, cookie); item.IsOk();
+             item = m_BACnetTree->GetNextChild(root, cookie)) {
+            m_BACnetTree->ExpandAllChildren(item);
+        }
+    }
+    m_bExpandingAll = false;
+}
+
 void COstrelDlg::OnTreeExpanding(wxTreeEvent& event) {
     TraceEntry("OnItemexpandingTree()\n");
     wxTreeItemId item = event.GetItem();
@@ -881,10 +909,10 @@ void COstrelDlg::OnTreeRightClick(wxTreeEvent& event) {
         return;
     }
     m_BACnetTree->SelectItem(item);
-    CallAfter([this] { Handle([this] { ShowTreePopup(); }); });
+    CallAfter([this] { Handle([this] { ShowTreePopup(false); }); });
 }
 
-void COstrelDlg::ShowTreePopup() {
+void COstrelDlg::ShowTreePopup(bool bAtRow) {
     TreeItem item = m_pTreeView->GetSelectedItem();
     if (item == nullptr || m_bShutDownStarted) {
         return;
@@ -908,11 +936,23 @@ void COstrelDlg::ShowTreePopup() {
     if (bMonitor) {
         menu.Append(kIdTreeAddToMonitor, wxString::FromUTF8(LoadResString(255)));
     }
+    // From the keyboard the menu opens just below the row's label, wherever the
+    // pointer rests; from a click, at the pointer.
+    wxPoint place = wxGetMousePosition();
+    bool bRowPlace = false;
+    if (bAtRow) {
+        wxRect row;
+        m_BACnetTree->EnsureVisible(wxTreeItemId(item));
+        bRowPlace = m_BACnetTree->GetBoundingRect(wxTreeItemId(item), row, true);
+        if (bRowPlace) {
+            place = m_BACnetTree->ClientToScreen(wxPoint(row.x, row.GetBottom() + 1));
+        }
+    }
     if (m_ShowTreePopup) {
-        m_ShowTreePopup(menu);
+        m_ShowTreePopup(menu, place);
         return;
     }
-    PopupMenu(&menu);
+    PopupMenu(&menu, bRowPlace ? ScreenToClient(place) : wxDefaultPosition);
 }
 
 void COstrelDlg::OnDblclkTree() {

@@ -140,8 +140,9 @@ public:
     int WaitDepth() const { return m_iWaitDepth; }
     bool IsShutDownStarted() const { return m_bShutDownStarted; }
     bool IsStartedUp() const { return m_bStartedUp; }
-    // Replaces showing the tree's popup menu (tests read the menu instead).
-    std::function<void(wxMenu&)> m_ShowTreePopup;
+    // Replaces showing the tree's popup menu (tests read the menu and the
+    // place on the screen where it would open instead).
+    std::function<void(wxMenu&, wxPoint)> m_ShowTreePopup;
     // Number of timer ticks dispatched so far, per timer id.
     std::map<int, int> m_TimerTicks;
 
@@ -175,7 +176,9 @@ private:
     LinkStatus CurrentLinkStatus() const;
     void OnTreeExpanding(wxTreeEvent& event);
     void OnTreeRightClick(wxTreeEvent& event);
-    void ShowTreePopup();
+    // The popup of the selected item: at its row (the keyboard's) or at the pointer.
+    void ShowTreePopup(bool bAtRow);
+    void ExpandBelowCurrentRow();
     void OnDblclkTree();
 
     CBanner* m_pLogo = nullptr;

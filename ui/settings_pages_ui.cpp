@@ -295,6 +295,16 @@ CSettingsPages_General_PropertyTypes::CSettingsPages_General_PropertyTypes(
                           "Poll for each of these properties one by one \n"
                           "instead of using read property all ");
 
+    // Space toggles the current row's tick, as in a GTK check list; the tick's
+    // event stores it as a click's does.
+    m_pList->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
+        const long iRow = m_pList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+        if (event.GetKeyCode() == WXK_SPACE && !event.HasAnyModifiers() && iRow >= 0) {
+            m_pList->CheckItem(iRow, !m_pList->IsItemChecked(iRow));
+            return;
+        }
+        event.Skip();
+    });
     m_pList->Bind(wxEVT_LIST_ITEM_CHECKED, &CSettingsPages_General_PropertyTypes::OnItemChange,
                   this);
     m_pList->Bind(wxEVT_LIST_ITEM_UNCHECKED, &CSettingsPages_General_PropertyTypes::OnItemChange,

@@ -58,7 +58,9 @@ CSettingsSheet::CSettingsSheet(wxWindow* pParent, SettingsValues& values, COptio
     auto* pSizer = new wxBoxSizer(wxVERTICAL);
     pSizer->Add(m_pTreebook, 1, wxEXPAND | wxALL, 8);
     auto* pButtons = new wxStdDialogButtonSizer();
-    pButtons->AddButton(new wxButton(this, wxID_OK));
+    auto* pOK = new wxButton(this, wxID_OK);
+    pOK->SetDefault();  // Enter in a field presses OK
+    pButtons->AddButton(pOK);
     pButtons->AddButton(new wxButton(this, wxID_CANCEL));
     pButtons->Realize();
     pSizer->Add(pButtons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);

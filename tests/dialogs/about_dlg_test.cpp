@@ -4,8 +4,10 @@
 #include <wx/frame.h>
 #include <wx/textctrl.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/logging.h"
@@ -123,6 +125,59 @@ TEST_F(AboutDlgTest, SendWaitsWithTheBoxAnswering) {
     std::vector<RecordedRequest> requests = m_Server.Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_NE(requests[0].csBody.find("&Msg=Nice%20tool\nThanks&"), std::string::npos);
+}
+
+// The Send button is wide enough for both its captions: "Please Wait..."
+// while the server holds its answer, and "Send" again after it.
+TEST_F(AboutDlgTest, SendButtonFitsBothCaptions) {
+    std::atomic<bool> bRelease{false};
+    CTestHttpServer server{CTestHttpServer::Mode::kAnswer, [&](const RecordedRequest&) {
+                               for (int i = 0; i < 2000 && !bRelease; i++) {
+                                   std::this_thread::sleep_for(10ms);
+                               }
+                               return TestReply{"PASS", 200, 0};
+                           }};
+    CKelvaneCom::SetHost(server.Url());
+    CKelvaneCom::SetTimeouts(1000, 30000);
+    CAboutDlg dialog(m_pFrame);
+    FillAboutBox(dialog);
+    // The width a button needs for the caption.
+    auto needed = [&](const wxString& csCaption) {
+        wxButton probe(&dialog, wxID_ANY, csCaption);
+        const int iWidth = probe.GetBestSize().x;
+        probe.Hide();
+        return iWidth;
+    };
+    int iWaitWidth = 0;
+    int iWaitNeeded = 0;
+    ShowModalWith(dialog, [&] {
+        wxTimer during;  // fires while the server holds its answer
+        during.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            if (dialog.m_btnSend->GetLabel() != "Please Wait...") {
+                return;
+            }
+            during.Stop();
+            Pump(100);
+            Screenshot(&dialog, "about_box_sending");
+            iWaitWidth = dialog.m_btnSend->GetSize().x;
+            iWaitNeeded = needed("Please Wait...");
+            bRelease = true;
+        });
+        during.Start(50);
+        wxTextCtrl* pComments = Text(dialog, CAboutDlg::IDC_COMMENTS);
+        ClickOn(pComments);
+        wxUIActionSimulator().Text("Fine");
+        PumpUntil([&] { return pComments->GetValue() == "Fine"; });
+        ClickOn(dialog.m_btnSend);  // returns once the answer is in
+        PumpUntil([&] { return !m_Boxes.empty(); });
+        ClickOn(dialog.FindWindow(CAboutDlg::IDC_EXIT));
+    });
+    bRelease = true;
+    EXPECT_EQ(m_Boxes, std::vector<std::string>{LoadResString(293)});
+    EXPECT_GE(iWaitWidth, iWaitNeeded);
+    EXPECT_GT(iWaitNeeded, 0);
+    EXPECT_EQ(dialog.m_btnSend->GetLabel(), "Send");
+    EXPECT_GE(dialog.m_btnSend->GetSize().x, needed("Send"));
 }
 
 TEST_F(AboutDlgTest, LogoOpensTheReferralAddress) {

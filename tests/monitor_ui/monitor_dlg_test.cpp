@@ -19,6 +19,7 @@
 
 #include "../bacnet/debug_log.h"
 #include "core/logging.h"
+#include "core/strings.h"
 #include "monitor/monitor_list_dlg_ui.h"
 #include "monitor/settings_monitor_list_ui.h"
 #include "tests/gui_click.h"
@@ -188,6 +189,8 @@ TEST_F(MonitorDlgTest, HiddenAndShownAgainKeepsEverything) {
         {"Enter",
          [&] {
              ClickRows(List(), {0});
+             // In the list: Enter on a focused button would press that button.
+             ASSERT_TRUE(FocusOn(&List(), Pump));
              wxUIActionSimulator().Char(WXK_RETURN);
          }},
         {"close box", [&] { dialog->Close(); }},
@@ -385,6 +388,52 @@ TEST_F(MonitorDlgTest, SettingsPageChoosesTheColumns) {
                           ClickButton(P::kOKID)});
     EXPECT_TRUE(model.m_PropertyIDs.empty());
     EXPECT_EQ(List().GetColumnCount(), 4);
+}
+
+// Enter on a focused button presses it, as on any dialog; the table stays.
+// (Enter elsewhere hides it: HiddenAndShownAgainKeepsEverything.)
+TEST_F(MonitorDlgTest, EnterPressesTheFocusedButton) {
+    std::vector<bool> vAsked;
+    CMonitorListDlg::SetFilePicker([&](wxWindow*, bool bSave) {
+        vAsked.push_back(bSave);
+        return std::string();
+    });
+    BoxCapture boxes;
+    bool bPageSeen = false;
+    wxTimer pageCloser;  // the settings page runs modally inside the key
+    pageCloser.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (CSettings_monitor_list* page = FindPage()) {
+            bPageSeen = true;
+            page->EndModal(wxID_CANCEL);
+        }
+    });
+    pageCloser.Start(50);
+    struct Case {
+        int id;
+        std::function<bool()> pressed;
+    } cases[] = {
+        {CMonitorListDlg::kLoadID, [&] { return vAsked == std::vector<bool>{false}; }},
+        {CMonitorListDlg::kSaveID, [&] { return vAsked == std::vector<bool>{true}; }},
+        {CMonitorListDlg::kRemoveID,
+         [&] { return boxes.vBoxes == std::vector<std::string>{LoadResString(923)}; }},
+        {CMonitorListDlg::kSettingsID, [&] { return bPageSeen && FindPage() == nullptr; }},
+    };
+    for (const Case& c : cases) {
+        wxWindow* pButton = dialog->FindWindow(c.id);
+        SCOPED_TRACE(pButton->GetName().ToStdString());
+        vAsked.clear();
+        boxes.vBoxes.clear();
+        bPageSeen = false;
+        ASSERT_TRUE(FocusOn(pButton, Pump));
+        wxUIActionSimulator().Char(WXK_RETURN);
+        EXPECT_TRUE(PumpUntil([&] { return c.pressed() || !dialog->IsShown(); }));
+        EXPECT_TRUE(c.pressed());
+        EXPECT_TRUE(dialog->IsShown());
+        if (!dialog->IsShown()) {
+            dialog->Show();
+            ASSERT_TRUE(PumpUntil([&] { return dialog->IsShownOnScreen(); }));
+        }
+    }
 }
 
 }  // namespace

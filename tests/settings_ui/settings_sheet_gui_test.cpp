@@ -645,6 +645,80 @@ TEST_F(SettingsSheetGui, OKAppliesInOrder) {
     EXPECT_EQ(host.calls, expected);
 }
 
+// Enter in a field presses OK, the default button, with OK's checks: a good
+// number is applied and saved, a refused one keeps the sheet on its field.
+TEST_F(SettingsSheetGui, EnterInAFieldPressesOK) {
+    struct Case {
+        int iStart;
+        int id;
+        const char* text;
+        int32_t COptions::*field;  // nullptr: refused
+        int32_t iApplied;
+        const char* line;  // in settings.ini, or the refusal's box
+    };
+    const Case cases[] = {
+        {0, 1064, "45", &COptions::iDeviceTimeOut, 45, "iDeviceTimeOut=45\r\n"},
+        {2, 1063, "47809", &COptions::bacnet_port, 47809, "bacnet_port=47809\r\n"},
+        {0, 1093, "2001", nullptr, 0, "Please enter an integer between 0 and 2000."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        boxes.clear();
+        host.calls.clear();
+        RunSheet(c.iStart, host, [&](CSettingsSheet* sheet) {
+            auto* edit = Shown<wxTextCtrl>(sheet, c.id);
+            TypeInto(edit, c.text);
+            wxUIActionSimulator().Char(WXK_RETURN);
+            if (c.field != nullptr) {
+                EXPECT_TRUE(PumpUntil([&] { return FindSheet() == nullptr; }));
+                return;
+            }
+            EXPECT_TRUE(PumpUntil([&] { return !boxes.empty(); }));
+            Pump(100);
+            EXPECT_EQ(boxes, std::vector<std::string>{c.line});
+            EXPECT_EQ(FindSheet(), sheet);
+            EXPECT_EQ(wxWindow::FindFocus(), edit);
+            PressKey(WXK_ESCAPE);
+        });
+        if (c.field != nullptr) {
+            EXPECT_EQ(g_Options.*c.field, c.iApplied);
+            EXPECT_NE(ReadFile("settings.ini").find(c.line), std::string::npos);
+            EXPECT_FALSE(host.calls.empty());  // applied as OK applies
+        } else {
+            EXPECT_TRUE(host.calls.empty());
+        }
+    }
+}
+
+// Space on the current row of the Property Types list toggles its tick, which
+// is stored as a click stores it and kept by OK.
+TEST_F(SettingsSheetGui, SpaceTogglesThePropertyTypeTick) {
+    g_Options.EnabledPropertyTypes[1] = false;
+    g_Options.EnabledPropertyTypes[2] = true;
+    g_Options.Save();
+    RunSheet(4, host, [&](CSettingsSheet* sheet) {
+        auto* list = Shown<wxListCtrl>(sheet, 1070);
+        ASSERT_EQ(list->GetItemText(1, 0), "001");
+        ASSERT_EQ(list->GetItemText(2, 0), "002");
+        ClickRow(list, 0);  // the current row, by a click on its text
+        for (long row : {1L, 2L}) {
+            const bool bWas = list->IsItemChecked(row);
+            PressKey(WXK_DOWN);
+            ASSERT_TRUE(PumpUntil([&] {
+                return list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED) == row;
+            }));
+            PressKey(WXK_SPACE);
+            EXPECT_TRUE(PumpUntil([&] { return list->IsItemChecked(row) != bWas; })) << row;
+        }
+        const std::vector<std::string> keys = StoredPropertyKeys();
+        EXPECT_NE(std::find(keys.begin(), keys.end(), "EnabledPropertyTypes_001=1\r"), keys.end());
+        EXPECT_EQ(std::find(keys.begin(), keys.end(), "EnabledPropertyTypes_002=1\r"), keys.end());
+        ClickOK(sheet);
+    });
+    EXPECT_TRUE(g_Options.EnabledPropertyTypes[1]);
+    EXPECT_FALSE(g_Options.EnabledPropertyTypes[2]);
+}
+
 }  // namespace
 
 // The main window opens the sheet at start on the Network page (links off, so

@@ -442,7 +442,7 @@ TEST_F(MainWindowTreeTest, LatinOneNameShownAndFoundAgain) {
 
 TEST_F(MainWindowTreeTest, RightClickOffersWhatTheItemTakes) {
     std::vector<std::string> vOffered;
-    window->m_ShowTreePopup = [&](wxMenu& menu) {
+    window->m_ShowTreePopup = [&](wxMenu& menu, wxPoint) {
         for (wxMenuItem* pItem : menu.GetMenuItems()) {
             vOffered.push_back(pItem->IsSeparator() ? "-"
                                                     : pItem->GetItemLabelText().ToStdString());
@@ -471,7 +471,7 @@ TEST_F(MainWindowTreeTest, RightClickOffersWhatTheItemTakes) {
 TEST_F(MainWindowTreeTest, KeyboardOpensTheTreePopup) {
     int iShown = 0;
     std::string sFirst;
-    window->m_ShowTreePopup = [&](wxMenu& menu) {
+    window->m_ShowTreePopup = [&](wxMenu& menu, wxPoint) {
         iShown++;
         sFirst = menu.FindItemByPosition(0)->GetItemLabelText().ToStdString();
     };

@@ -47,7 +47,7 @@ protected:
             return IDOK;
         });
         // The popup's "Write" is chosen as soon as the menu is built.
-        pDlg->m_ShowTreePopup = [this](wxMenu& menu) {
+        pDlg->m_ShowTreePopup = [this](wxMenu& menu, wxPoint) {
             int id = menu.FindItem("Write");
             ASSERT_NE(id, wxNOT_FOUND);
             pDlg->CallAfter([this, id] {
