@@ -158,6 +158,13 @@ std::vector<unsigned long> StackingOrder() {
     return order;
 }
 
+bool StackedAbove(unsigned long upper, unsigned long lower) {
+    const std::vector<unsigned long> order = StackingOrder();
+    const auto up = std::find(order.begin(), order.end(), upper);
+    const auto low = std::find(order.begin(), order.end(), lower);
+    return up != order.end() && low != order.end() && up > low;
+}
+
 unsigned long ActiveWindow() {
     Display* pDisplay = XOpenDisplay(nullptr);
     if (pDisplay == nullptr) {

@@ -18,6 +18,8 @@ unsigned long XWindowOf(void* pNativeWidget);
 // The windows the window manager manages, from the bottom of its stack to the
 // top (_NET_CLIENT_LIST_STACKING).
 std::vector<unsigned long> StackingOrder();
+// True when the window manager stacks the first window above the second.
+bool StackedAbove(unsigned long upper, unsigned long lower);
 // The window the window manager has made active (_NET_ACTIVE_WINDOW), 0 when none.
 unsigned long ActiveWindow();
 // The window a window is transient for (WM_TRANSIENT_FOR), 0 when none.

@@ -25,19 +25,6 @@ const std::string kDropText =
 const std::string kNoRequestText =
     "FYI. #002 - Can not find the referenced BACnet device via the invoke ID in this message.";
 
-Octets Concat(std::initializer_list<Octets> parts) {
-    Octets out;
-    for (const Octets& part : parts) {
-        out.insert(out.end(), part.begin(), part.end());
-    }
-    return out;
-}
-
-// A Complex-ACK to the invoke id with the service choice and body.
-Octets ComplexAck(uint8_t cInvokeID, uint8_t cChoice, const Octets& body) {
-    return Concat({{0x01, 0x00, 0x30, cInvokeID, cChoice}, body});
-}
-
 // Every record of a device list as text: devices, elements and properties.
 std::string ListText(const CBACnetDeviceList& list) {
     std::string text;

@@ -25,14 +25,6 @@ constexpr uint32_t kDevice1234 = 0x020004D2;
 constexpr uint8_t kPresentValue = 85;
 constexpr uint8_t kObjectList = 76;
 
-Octets Concat(std::initializer_list<Octets> parts) {
-    Octets out;
-    for (const Octets& part : parts) {
-        out.insert(out.end(), part.begin(), part.end());
-    }
-    return out;
-}
-
 // Where the window runs the user's action: inside a tree update (before or
 // after the tree reads the records it is handed) or in a wait's dispatch.
 enum class Moment { kStartOfAddProperty, kEndOfAddProperty, kEndOfAddElement, kWait };

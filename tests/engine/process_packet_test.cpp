@@ -17,19 +17,6 @@ const uint8_t kOtherIP[4] = {192, 168, 1, 99};
 const Octets kIAm1234 = {0x01, 0x00, 0x10, 0x00, 0xC4, 0x02, 0x00, 0x04,
                          0xD2, 0x22, 0x05, 0xC4, 0x91, 0x03, 0x21, 0x07};
 
-Octets Concat(std::initializer_list<Octets> parts) {
-    Octets out;
-    for (const Octets& part : parts) {
-        out.insert(out.end(), part.begin(), part.end());
-    }
-    return out;
-}
-
-// A Complex-ACK to the invoke id with the service choice and body.
-Octets ComplexAck(uint8_t cInvokeID, uint8_t cChoice, const Octets& body) {
-    return Concat({{0x01, 0x00, 0x30, cInvokeID, cChoice}, body});
-}
-
 const Octets kDeviceObject1234 = {0x0C, 0x02, 0x00, 0x04, 0xD2};
 const Octets kAnalogInput1 = {0x0C, 0x00, 0x00, 0x00, 0x01};
 

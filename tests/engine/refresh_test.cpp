@@ -15,14 +15,6 @@ namespace {
 
 const uint8_t kDeviceIP[4] = {192, 168, 1, 20};
 
-Octets Concat(std::initializer_list<Octets> parts) {
-    Octets out;
-    for (const Octets& part : parts) {
-        out.insert(out.end(), part.begin(), part.end());
-    }
-    return out;
-}
-
 // Device 1234 with the analog inputs 1 and 2, answering every request.
 void AnswerAsDevice(CScriptedEngine& engine, const Octets& request) {
     if (request.size() == 8 && request[1] == 0x20) {  // Who-Is

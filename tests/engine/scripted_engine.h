@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 #include "bacnet/engine.h"
@@ -14,6 +15,20 @@
 #include "ui/tree_window.h"
 
 using Octets = std::vector<uint8_t>;
+
+// The parts one after another.
+inline Octets Concat(std::initializer_list<Octets> parts) {
+    Octets out;
+    for (const Octets& part : parts) {
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    return out;
+}
+
+// A Complex-ACK to the invoke id with the service choice and body.
+inline Octets ComplexAck(uint8_t cInvokeID, uint8_t cChoice, const Octets& body) {
+    return Concat({{0x01, 0x00, 0x30, cInvokeID, cChoice}, body});
+}
 
 struct InboxFrame {
     Octets npdu;

@@ -50,14 +50,7 @@ unsigned long XWindow(wxWindow* pWindow) {
     return XWindowOf(pWindow->GetHandle());
 }
 
-// True when the window manager stacks the first window above the second.
-bool StackedAbove(unsigned long upper, unsigned long lower) {
-    const std::vector<unsigned long> order = StackingOrder();
-    const auto up = std::find(order.begin(), order.end(), upper);
-    const auto low = std::find(order.begin(), order.end(), lower);
-    return up != order.end() && low != order.end() && up > low;
-}
-
+using ::StackedAbove;
 bool StackedAbove(wxWindow* pUpper, wxWindow* pLower) {
     return StackedAbove(XWindow(pUpper), XWindow(pLower));
 }

@@ -815,14 +815,6 @@ unsigned long XWindow(wxWindow* pWindow) {
     return XWindowOf(pWindow->GetHandle());
 }
 
-// True when the window manager stacks the first window above the second.
-bool StackedAbove(unsigned long upper, unsigned long lower) {
-    const std::vector<unsigned long> order = StackingOrder();
-    const auto up = std::find(order.begin(), order.end(), upper);
-    const auto low = std::find(order.begin(), order.end(), lower);
-    return up != order.end() && low != order.end() && up > low;
-}
-
 // A point of the window's client area outside the rectangles given.
 wxPoint PointOutside(wxWindow* pWindow, const std::vector<wxRect>& vAvoid) {
     const wxRect area = OnScreen(pWindow);
