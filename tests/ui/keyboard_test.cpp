@@ -20,6 +20,7 @@
 
 #include "core/logging.h"
 #include "gui_helpers.h"
+#include "main_window_helpers.h"
 #include "platform/shell_open.h"
 #include "tests/gui_display.h"
 #include "testsupport/test_options.h"
@@ -123,10 +124,7 @@ protected:
         ResetOptionsAllOff();
         g_bDebugLogEnabled = true;
         CKelvaneCom::SetClosing(false);
-        std::ofstream("settings.ini") << "[Ostrel]\nDebug=1\nbShowModeDlgOnStart=0\n"
-                                         "bEnabledBACnetIP=0\nbEnabledBACnetEth=0\n"
-                                         "bEnabledBACnetMSTP=0\nAutoUpdate=0\n"
-                                         "csSelectedDeviceName=\n";
+        WriteLinksOffSettings();
         SetMessageBoxSink([this](const std::string& text, int) {
             vBoxes.push_back(text);
             return IDOK;
@@ -141,19 +139,11 @@ protected:
         CKelvaneCom::SetClosing(false);
     }
 
-    void Open() {
-        window = new COstrelDlg(nullptr);
-        window->Show();
-        ASSERT_TRUE(PumpUntil([this] { return window && window->IsStartedUp(); }, 10000));
-        WaitUntilPlaced(window);
-    }
+    void Open() { ASSERT_TRUE(OpenMainWindow(window)); }
 
     // Runs the shut-down and waits until the window is gone.
     void Close() {
-        if (window && !window->IsShutDownStarted()) {
-            window->OnExit();
-        }
-        EXPECT_TRUE(PumpUntil([this] { return !window; }, 10000)) << "the window stays";
+        EXPECT_TRUE(CloseMainWindow(window)) << "the window stays";
         CKelvaneCom::SetClosing(false);
         elements.clear();
         values.clear();

@@ -26,6 +26,7 @@
 #include "core/options.h"
 #include "core/strings.h"
 #include "gui_helpers.h"
+#include "main_window_helpers.h"
 #include "monitor/monitor_list_dlg_ui.h"
 #include "tests/gui_display.h"
 #include "tests/gui_environment.h"
@@ -242,22 +243,13 @@ protected:
         setenv("GSETTINGS_BACKEND", "memory", 1);
         CKelvaneCom::SetClosing(false);
         // Every link off; the start-up opens the links directly (no sheet).
-        std::ofstream("settings.ini") << "[Ostrel]\nDebug=1\nbShowModeDlgOnStart=0\n"
-                                         "bEnabledBACnetIP=0\nbEnabledBACnetEth=0\n"
-                                         "bEnabledBACnetMSTP=0\nAutoUpdate=0\n"
-                                         "csSelectedDeviceName=\n";
+        WriteLinksOffSettings();
         SetMessageBoxSink(ShowWxMessageBox);
-        window = new COstrelDlg(nullptr);
-        window->Show();
-        ASSERT_TRUE(PumpUntil([this] { return window && window->IsStartedUp(); }, 10000));
-        WaitUntilPlaced(window);
+        ASSERT_TRUE(OpenMainWindow(window));
     }
 
     void TearDown() override {
-        if (window && !window->IsShutDownStarted()) {
-            window->OnExit();
-        }
-        EXPECT_TRUE(PumpUntil([this] { return !window; }, 10000)) << "the window stays";
+        EXPECT_TRUE(CloseMainWindow(window)) << "the window stays";
         SetMessageBoxSink(nullptr);
         CKelvaneCom::SetClosing(false);
     }

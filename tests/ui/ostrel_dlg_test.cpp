@@ -33,6 +33,7 @@
 #include "core/strings.h"
 #include "gui_helpers.h"
 #include "links/mstp_stack.h"
+#include "main_window_helpers.h"
 #include "monitor/monitor_list_dlg_ui.h"
 #include "platform/shell_open.h"
 #include "platform/wx_text_ui.h"
@@ -160,19 +161,11 @@ protected:
     // Opens the window on the settings and waits for its start-up sequence.
     void Open() {
         WriteSettings();
-        window = new COstrelDlg(nullptr);
-        window->Show();
-        ASSERT_TRUE(PumpUntil([this] { return window && window->IsStartedUp(); }, 10000));
-        WaitUntilPlaced(window);
+        ASSERT_TRUE(OpenMainWindow(window));
     }
 
     // Runs the shut-down (if none runs) and waits until the window is gone.
-    void Close() {
-        if (window && !window->IsShutDownStarted()) {
-            window->OnExit();
-        }
-        EXPECT_TRUE(PumpUntil([this] { return !window; }, 10000)) << "the window stays";
-    }
+    void Close() { EXPECT_TRUE(CloseMainWindow(window)) << "the window stays"; }
 
     CWxTreeView& Tree() { return window->TreeView(); }
 
