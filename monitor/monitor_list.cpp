@@ -27,10 +27,10 @@ CMonitorList::CMonitorList(CInvokeTable* pInvokeTable, CRecordGraveyard* pGravey
     ResetColumns();
 }
 
-std::string CMonitorList::RowKey(const std::string& a, const std::string& b, const std::string& c,
-                                 const std::string& d) {
+std::string CMonitorList::RowKey(const std::string& sNetwork, const std::string& sDevice,
+                                 int32_t iObjectType, const std::string& sInstance) {
     // The texts hold no tab: names from the string table and decimal numbers.
-    return a + '\t' + b + '\t' + c + '\t' + d;
+    return sNetwork + '\t' + sDevice + '\t' + std::to_string(iObjectType) + '\t' + sInstance;
 }
 
 void CMonitorList::RefreshView() {
@@ -68,7 +68,7 @@ void CMonitorList::AddPropertyColumn(uint8_t cPropertyID) {
     InsertColumn(sName);
     const std::string sNoData = LoadResString(kTextNoData);
     for (Row& row : m_vRows) {
-        row.resize(m_vHeaders.size(), sNoData);
+        row.vCells.resize(m_vHeaders.size(), sNoData);
     }
     RefreshView();
 }
@@ -83,8 +83,8 @@ void CMonitorList::RemovePropertyColumn(uint8_t cPropertyID) {
         const auto iColumn = header - m_vHeaders.begin();
         m_vHeaders.erase(header);
         for (Row& row : m_vRows) {
-            if (static_cast<size_t>(iColumn) < row.size()) {
-                row.erase(row.begin() + iColumn);
+            if (static_cast<size_t>(iColumn) < row.vCells.size()) {
+                row.vCells.erase(row.vCells.begin() + iColumn);
             }
         }
     }
@@ -121,12 +121,14 @@ bool CMonitorList::AddPoint(int32_t iDeviceID, uint16_t iNetwork, NetworkType iN
     if (pElement == nullptr) {
         return false;
     }
-    Row row{GetNetworkTypeName(pDevice->iNetworkType), std::to_string(pDevice->iDeviceID),
-            GetObjectTypeName(pElement->iObjectType), std::to_string(pElement->iInstanceNumber)};
-    if (!m_Keys.insert(RowKey(row[0], row[1], row[2], row[3])).second) {
+    Row row{{GetNetworkTypeName(pDevice->iNetworkType), std::to_string(pDevice->iDeviceID),
+             GetObjectTypeName(pElement->iObjectType), std::to_string(pElement->iInstanceNumber)},
+            pElement->iObjectType};
+    const std::vector<std::string>& c = row.vCells;
+    if (!m_Keys.insert(RowKey(c[0], c[1], row.iObjectType, c[3])).second) {
         return true;  // already shown
     }
-    row.resize(m_vHeaders.size(), LoadResString(kTextNoData));
+    row.vCells.resize(m_vHeaders.size(), LoadResString(kTextNoData));
     m_vRows.push_back(std::move(row));
     RefreshView();
     return true;
@@ -138,14 +140,15 @@ int CMonitorList::FindRow(const CBACnetDevice* pDevice, const CBACnetElement* pE
     }
     const std::string sNetwork = GetNetworkTypeName(pDevice->iNetworkType);
     const std::string sDevice = std::to_string(pDevice->iDeviceID);
-    const std::string sType = GetObjectTypeName(pElement->iObjectType);
+    const int32_t iType = pElement->iObjectType;
     const std::string sInstance = std::to_string(pElement->iInstanceNumber);
-    if (m_Keys.count(RowKey(sNetwork, sDevice, sType, sInstance)) == 0) {
+    if (m_Keys.count(RowKey(sNetwork, sDevice, iType, sInstance)) == 0) {
         return -1;
     }
     for (size_t i = 0; i < m_vRows.size(); i++) {
         const Row& row = RowAt(i);
-        if (row[0] == sNetwork && row[1] == sDevice && row[2] == sType && row[3] == sInstance) {
+        const std::vector<std::string>& c = row.vCells;
+        if (c[0] == sNetwork && c[1] == sDevice && row.iObjectType == iType && c[3] == sInstance) {
             return static_cast<int>(i);
         }
     }
@@ -166,11 +169,11 @@ bool CMonitorList::UpdateCell(CBACnetDevice* pDevice, CBACnetElement* pElement,
         return false;
     }
     const size_t iColumn = kMonitorFixedColumns + static_cast<size_t>(id - m_PropertyIDs.begin());
-    Row& row = RowAt(static_cast<size_t>(iRow));
-    if (iColumn >= row.size()) {
+    std::vector<std::string>& vCells = RowAt(static_cast<size_t>(iRow)).vCells;
+    if (iColumn >= vCells.size()) {
         return false;
     }
-    row[iColumn] = pProperty->sValue;
+    vCells[iColumn] = pProperty->sValue;
     return true;
 }
 
@@ -178,9 +181,10 @@ bool CMonitorList::RemoveRow(int iRow) {
     if (iRow < 0 || static_cast<size_t>(iRow) >= m_vRows.size()) {
         return false;
     }
-    const Row row = RowAt(static_cast<size_t>(iRow));
+    const Row removed = RowAt(static_cast<size_t>(iRow));
     m_vRows.erase(m_vRows.end() - 1 - iRow);
-    m_Keys.erase(RowKey(row[0], row[1], row[2], row[3]));
+    const std::vector<std::string>& row = removed.vCells;
+    m_Keys.erase(RowKey(row[0], row[1], removed.iObjectType, row[3]));
 
     NetworkType iNetworkType = NetworkType::kIP;
     if (row[0].find(LoadResString(kTextIP)) != std::string::npos) {
@@ -193,7 +197,8 @@ bool CMonitorList::RemoveRow(int iRow) {
         WriteDebugLog("Programing bug #781. Please contact support ");
     }
     const int32_t iDeviceID = static_cast<int32_t>(std::strtol(row[1].c_str(), nullptr, 10));
-    const int32_t iObjectType = GetObjectTypeFromName(row[2]);
+    // The row's own type number: types without a name share one text.
+    const int32_t iObjectType = removed.iObjectType;
     const int32_t iInstance = static_cast<int32_t>(std::strtol(row[3].c_str(), nullptr, 10));
     for (auto& device : m_PointList.vDevices) {
         if (device->iNetworkType != iNetworkType || device->iDeviceID != iDeviceID) {
@@ -213,6 +218,6 @@ const std::string& CMonitorList::CellText(size_t iRow, size_t iColumn) const {
     if (iRow >= m_vRows.size()) {
         return kEmpty;
     }
-    const Row& row = RowAt(iRow);
-    return iColumn < row.size() ? row[iColumn] : kEmpty;
+    const std::vector<std::string>& vCells = RowAt(iRow).vCells;
+    return iColumn < vCells.size() ? vCells[iColumn] : kEmpty;
 }

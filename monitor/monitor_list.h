@@ -47,8 +47,9 @@ public:
     bool AddPoint(int32_t iDeviceID, uint16_t iNetwork, NetworkType iNetworkType,
                   const uint8_t* pIP, const uint8_t* pMAC, const uint8_t* pSADR,
                   uint8_t cSADRLength, int32_t iObjectType, int32_t iInstance);
-    // The first row whose network, device, object-type and object-id texts are
-    // those of the point, or -1.
+    // The first row whose network and device texts, object type and object id
+    // are those of the point, or -1. A row keeps its object type's number: types
+    // without a name share one text.
     int FindRow(const CBACnetDevice* pDevice, const CBACnetElement* pElement) const;
     // Deletes the row and the first listed element it names (the network number
     // is not compared); devices stay. False when the row does not exist.
@@ -78,9 +79,12 @@ public:
     std::vector<uint8_t> m_PropertyIDs;
 
 private:
-    using Row = std::vector<std::string>;
-    static std::string RowKey(const std::string& a, const std::string& b, const std::string& c,
-                              const std::string& d);
+    struct Row {
+        std::vector<std::string> vCells;
+        int32_t iObjectType = 0;
+    };
+    static std::string RowKey(const std::string& sNetwork, const std::string& sDevice,
+                              int32_t iObjectType, const std::string& sInstance);
     // Rows are kept bottom first, so a new top row is appended; m_Keys holds
     // the identity of every row, so that a new point is not searched for.
     Row& RowAt(size_t iRow) { return m_vRows[m_vRows.size() - 1 - iRow]; }

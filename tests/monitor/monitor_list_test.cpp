@@ -128,6 +128,39 @@ TEST(MonitorList, RemovedRowsTakeTheirElementsAndRequests) {
     EXPECT_EQ(log.Text().find("Programing bug"), std::string::npos) << log.Text();
 }
 
+// Object types without a name all show as "Unknow type": each row still stands
+// for its own point. Two such types of one instance make two rows, each with its
+// own values, and Remove takes out exactly the row's point, not the
+// analog-input of that instance.
+TEST(MonitorList, RowsOfUnnamedObjectTypesStandForTheirOwnPoints) {
+    CMonitorList table;
+    for (int32_t iType : {0, 18, 25}) {
+        ASSERT_TRUE(table.AddPoint(7, 0, NetworkType::kIP, kIP, nullptr, nullptr, 0, iType, 3));
+    }
+    ASSERT_EQ(table.RowCount(), 3u);
+    EXPECT_EQ(table.CellText(0, 2), "Unknow type");  // 25
+    EXPECT_EQ(table.CellText(1, 2), "Unknow type");  // 18
+    EXPECT_EQ(table.CellText(2, 2), "Analog-input");
+    CBACnetDevice* pDevice = table.m_PointList.vDevices[0].get();
+    for (int32_t iType : {18, 25}) {
+        CBACnetElement* pElement = CBACnetDeviceList::FindElement(pDevice, iType, 3);
+        ASSERT_NE(pElement, nullptr);
+        EXPECT_TRUE(
+            table.UpdateCell(pDevice, pElement, pElement->SetProperty(85, std::to_string(iType))));
+    }
+    EXPECT_EQ(table.CellText(0, 5), "25");
+    EXPECT_EQ(table.CellText(1, 5), "18");
+
+    ASSERT_TRUE(table.RemoveRow(1));  // type 18
+    std::vector<int32_t> vLeft;
+    for (const auto& element : pDevice->vElements)
+        vLeft.push_back(element->iObjectType);
+    EXPECT_EQ(vLeft, (std::vector<int32_t>{0, 25}));
+    ASSERT_EQ(table.RowCount(), 2u);
+    EXPECT_EQ(table.CellText(0, 5), "25");
+    EXPECT_EQ(table.CellText(1, 2), "Analog-input");
+}
+
 TEST(MonitorList, ResetColumnsEmptiesTheTable) {
     CMonitorList table;
     ASSERT_TRUE(table.AddPoint(7, 0, NetworkType::kIP, kIP, nullptr, nullptr, 0, 0, 1));
