@@ -5,6 +5,7 @@
 #include "bacnet/device_model.h"
 #include "bacnet/engine.h"
 #include "bacnet/octet_reader.h"
+#include "bacnet/request_encoding.h"
 #include "bacnet/tag_decoding.h"
 #include "core/options.h"
 
@@ -83,11 +84,25 @@ bool PropertyAndIndexAsked(COctetReader reader, uint8_t cPropertyTag, const Aske
     return bIndex == asked.bArrayIndex && (!bIndex || iIndex == asked.iArrayIndex);
 }
 
+// The object answered is the one asked. Any device takes the device object of
+// the wildcard instance as its own and answers with its real instance.
+bool IsObjectAsked(const AskedRequest& asked, int32_t iDeviceInstance, int32_t iObjectType,
+                   int32_t iInstance) {
+    if (iObjectType != asked.iObjectType) {
+        return false;
+    }
+    if (iInstance == asked.iInstance) {
+        return true;
+    }
+    return asked.iObjectType == kObjectTypeDevice && asked.iInstance == kWildcardInstance &&
+           iInstance == iDeviceInstance;
+}
+
 }  // namespace
 
-bool IsAnswerToAsked(int iKind, const AskedRequest& asked, uint8_t cChoice, int32_t iObjectType,
-                     int32_t iInstance, const uint8_t* pBody, int iBody) {
-    if (iObjectType != asked.iObjectType || iInstance != asked.iInstance) {
+bool IsAnswerToAsked(int iKind, const AskedRequest& asked, int32_t iDeviceInstance, uint8_t cChoice,
+                     int32_t iObjectType, int32_t iInstance, const uint8_t* pBody, int iBody) {
+    if (!IsObjectAsked(asked, iDeviceInstance, iObjectType, iInstance)) {
         return false;
     }
     COctetReader reader(pBody, iBody);

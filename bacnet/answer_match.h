@@ -33,7 +33,9 @@ bool IsAnswerToRequestOf(const CBACnetDevice* pSlotDevice, const AnswerSource& s
 // True when a Complex-ACK answers what its invoke-id slot asked: the service of
 // the slot's kind, the object, the property and the array index (present in
 // both with the same value, or in neither). The answer to a ReadPropertyMultiple
-// of all properties is matched by its object only. cChoice is the ACK's service
-// choice; pBody holds the octets after its object identifier.
-bool IsAnswerToAsked(int iKind, const AskedRequest& asked, uint8_t cChoice, int32_t iObjectType,
-                     int32_t iInstance, const uint8_t* pBody, int iBody);
+// of all properties is matched by its object only. A device object asked by the
+// wildcard instance 4194303 is answered by the device's own instance, which is
+// iDeviceInstance, the slot device's. cChoice is the ACK's service choice; pBody
+// holds the octets after its object identifier.
+bool IsAnswerToAsked(int iKind, const AskedRequest& asked, int32_t iDeviceInstance, uint8_t cChoice,
+                     int32_t iObjectType, int32_t iInstance, const uint8_t* pBody, int iBody);

@@ -199,8 +199,9 @@ void ProcessComplexAck(CBACnetEngine& engine, const PacketContext& context, cons
     // than its request asked is no answer to it: the wait goes on and the slot
     // stays.
     if (bSlot && bObject &&
-        !IsAnswerToAsked(slots.iRequestKind[cInvokeID], slots.asked[cInvokeID], cChoice, iType,
-                         iInstance, pAPDU + 8, iLength - 8)) {
+        !IsAnswerToAsked(slots.iRequestKind[cInvokeID], slots.asked[cInvokeID],
+                         slots.pDevice[cInvokeID]->iDeviceID, cChoice, iType, iInstance, pAPDU + 8,
+                         iLength - 8)) {
         LogPacketDrop(kDropNotAsked, cInvokeID, cChoice, context.iLength, context.sIP.c_str(),
                       context.sMAC.c_str());
         return;

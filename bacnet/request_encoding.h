@@ -19,6 +19,8 @@ constexpr uint8_t kServiceWriteProperty = 15;
 constexpr int32_t kObjectTypeDevice = 8;
 constexpr int32_t kMaxObjectType = 1023;
 constexpr int32_t kMaxInstance = 4194303;
+// The highest instance also names "this device" in a device object identifier.
+constexpr int32_t kWildcardInstance = kMaxInstance;
 
 // Writes DLEN and DADR of a device behind a router: its SADR, or DLEN 4 and its
 // instance when it has none. Returns the octets written, 0 when there is no

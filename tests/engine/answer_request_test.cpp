@@ -292,4 +292,47 @@ TEST_F(MonitorAnswerTest, DeviceObjectRowsObjectListStartsNoReads) {
     }
 }
 
+// A points-list row may name the device object by the wildcard instance, which
+// the device answers with its own instance: the row shows the value and the
+// read does not wait for a time-out. The device object of another device is
+// still no answer.
+TEST_F(MonitorAnswerTest, DeviceObjectNamedByTheWildcardInstance) {
+    struct Case {
+        const char* sWhat;
+        Octets answeredObject;
+        bool bLands;
+    } cases[] = {
+        {"answered with its own instance", kDevice1234, true},
+        {"answered with another device's instance", {0x0C, 0x02, 0x00, 0x00, 0x05}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sWhat);
+        engine.ClearDeviceList();
+        SetUp();
+        monitor.ResetColumns();
+        Watch(8, 4194303, 77);
+        engine.vSent.clear();
+        engine.Responder = [&](const Octets& request) {
+            // The request as it leaves: 01 04 00 05 id 0C 0C 02 3F FF FF 19 4D.
+            EXPECT_EQ(Octets(request.begin() + 5, request.end()),
+                      (Octets{0x0C, 0x0C, 0x02, 0x3F, 0xFF, 0xFF, 0x19, 0x4D}));
+            engine.Queue(
+                ComplexAck(
+                    request[4], 0x0C,
+                    Concat({c.answeredObject,
+                            {0x19, 0x4D, 0x3E, 0x75, 0x05, 0x00, 'P', 'E', 'E', 'R', 0x3F}})),
+                kDeviceIP);
+        };
+        DebugLogCapture log;
+        engine.iWaitedMs = 0;
+        engine.PollMonitorList();
+        ASSERT_EQ(engine.vSent.size(), 1u);
+        EXPECT_EQ(log.Contains(kDropText), !c.bLands) << log.Text();
+        EXPECT_EQ(monitor.CellText(0, kMonitorFixedColumns), c.bLands ? "PEER" : "No-Data");
+        if (c.bLands) {
+            EXPECT_LT(engine.iWaitedMs, g_Options.lResponseTimeOut / 2);
+        }
+    }
+}
+
 }  // namespace
