@@ -157,10 +157,18 @@ public:
     // A device of another list (the monitor table's) is replaced by the device
     // list's record of it: that one gets the element.
     TreeItem ShowElement(CBACnetDevice* pDevice, int32_t iObjectType, int32_t iInstance);
+    // Stores the value read for the element, or for the device object without
+    // one, and has the tree show it. For a record of another list (the monitor
+    // table's) the device list's record of the same device and object gets the
+    // value too, and the tree shows that one.
+    void ShowProperty(CBACnetDevice* pDevice, CBACnetElement* pElement, uint8_t cPropertyID,
+                      const std::string& sText);
 
 private:
     // The records the tree's branch of the device (and of the element) stands on.
     CBACnetDevice* RecordDeviceOf(const CBACnetDevice& device);
+    // The device list's record of the device: itself when listed.
+    CBACnetDevice* ListedDeviceOf(CBACnetDevice* pDevice);
     void RecordElementOf(CBACnetDevice* pDevice, int32_t iObjectType, int32_t iInstance);
     // The value under the element's property, or the device object's without an
     // element, and the records of its branch.

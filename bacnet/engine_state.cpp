@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "bacnet/engine.h"
+#include "bacnet/request_encoding.h"
 #include "core/options.h"
 #include "core/stopwatch.h"
 
@@ -62,6 +63,10 @@ void CBACnetEngine::RecordProperty(CBACnetDevice* pDevice, CBACnetElement* pElem
     RecordElementOf(pDevice, pElement->iObjectType, pElement->iInstanceNumber);
 }
 
+CBACnetDevice* CBACnetEngine::ListedDeviceOf(CBACnetDevice* pDevice) {
+    return IsListedDevice(pDevice) ? pDevice : RecordDeviceOf(*pDevice);
+}
+
 TreeItem CBACnetEngine::ShowDevice(CBACnetDevice* pDevice) {
     if (pDevice == nullptr) {
         return nullptr;
@@ -80,9 +85,42 @@ TreeItem CBACnetEngine::ShowElement(CBACnetDevice* pDevice, int32_t iObjectType,
     // A record of the monitor table's list gets no objects from here: the
     // table watches only the points it was given. The device list's record of
     // the same device takes them, and the tree shows them there.
-    CBACnetDevice* pShown = IsListedDevice(pDevice) ? pDevice : RecordDeviceOf(*pDevice);
+    CBACnetDevice* pShown = ListedDeviceOf(pDevice);
     RecordElementOf(pShown, iObjectType, iInstance);
     return TreeObserver().AddElement(pShown, iObjectType, iInstance);
+}
+
+void CBACnetEngine::ShowProperty(CBACnetDevice* pDevice, CBACnetElement* pElement,
+                                 uint8_t cPropertyID, const std::string& sText) {
+    // A points-list row on the device object keeps the value on its own record;
+    // the device gets it as from any device-object read.
+    if (pElement != nullptr && pElement->iObjectType == kObjectTypeDevice) {
+        pElement->SetProperty(cPropertyID, sText);
+        pElement = nullptr;
+    }
+    if (!IsListedDevice(pDevice)) {
+        // A monitor-table point keeps the value for its cell. What the tree shows
+        // is held by the device list's record of the same device and object, so
+        // that the tree's commands find it with this value.
+        if (pElement != nullptr) {
+            pElement->SetProperty(cPropertyID, sText);
+        } else {
+            pDevice->SetProperty(cPropertyID, sText);
+        }
+        pDevice = RecordDeviceOf(*pDevice);
+        if (pDevice == nullptr) {
+            return;
+        }
+        if (pElement != nullptr) {
+            pElement = CBACnetDeviceList::RecordElement(pDevice, pElement->iObjectType,
+                                                        pElement->iInstanceNumber);
+            if (pElement == nullptr) {
+                return;  // an object the tree does not show
+            }
+        }
+    }
+    RecordProperty(pDevice, pElement, cPropertyID, sText);
+    TreeObserver().AddProperty(pDevice, pElement, cPropertyID, sText);
 }
 
 void CBACnetEngine::SleepMs(int iMilliseconds) {

@@ -270,14 +270,7 @@ int CBACnetEngine::ProcessPropertyIdentifier(const uint8_t* pData, int iLength,
     int iCount = 0;
     std::string sText = GetPropertyValue(pData + 3, iExtent, cPropertyID, &iCount);
     if (!sText.empty()) {
-        // A points-list row on the device object keeps the value on its own
-        // record; the device and the tree get it as from any device-object read.
-        if (pElement != nullptr && pElement->iObjectType == kObjectTypeDevice) {
-            pElement->SetProperty(cPropertyID, sText);
-            pElement = nullptr;
-        }
-        RecordProperty(pDevice, pElement, cPropertyID, sText);
-        TreeObserver().AddProperty(pDevice, pElement, cPropertyID, sText);
+        ShowProperty(pDevice, pElement, cPropertyID, sText);
     }
     return 3 + iExtent;
 }

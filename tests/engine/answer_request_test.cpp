@@ -5,8 +5,10 @@
 #include <string>
 
 #include "../bacnet/debug_log.h"
+#include "core/logging.h"
 #include "monitor/monitor_list.h"
 #include "scripted_engine.h"
+#include "ui/write_command.h"
 
 namespace {
 
@@ -208,6 +210,25 @@ protected:
         monitor.ApplySelectedProperties({cPropertyID});
     }
     CBACnetDevice* PointDevice() { return monitor.PointList().vDevices.at(0).get(); }
+    // Every read of the poll answered with the value (after the ACK's invoke id
+    // and choice).
+    void AnswerReadsWith(const Octets& value) {
+        engine.Responder = [this, value](const Octets& request) {
+            engine.Queue(ComplexAck(request[4], 0x0C, value), kDeviceIP);
+        };
+    }
+    // Selects the tree line found by its keys, each among the children of the last.
+    bool SelectLine(std::initializer_list<std::string> keys) {
+        TreeItem item = nullptr;
+        for (const std::string& sKey : keys) {
+            item = window.m_DeviceTree.FindTreeItem(window.m_Tree.GetChildItem(item), sKey);
+            if (item == nullptr) {
+                return false;
+            }
+        }
+        window.m_Tree.SelectItem(item);
+        return true;
+    }
 
     CMonitorList monitor{&engine.m_InvokeTable};
 };
@@ -292,6 +313,80 @@ TEST_F(MonitorAnswerTest, DeviceObjectRowsObjectListStartsNoReads) {
     }
 }
 
+// What the table's poll shows in the tree, the device list holds with the same
+// value, so that the tree's commands find it: Write opens with the value the
+// line shows, and its re-read reads the object. Once for an object the device
+// list did not know (no read through the tree yet), once for one whose last
+// read through the tree is older than the poll's.
+TEST_F(MonitorAnswerTest, WhatThePollShowsTheTreesCommandsFind) {
+    struct Case {
+        const char* sWhat;
+        bool bReadThroughTheTreeFirst;
+        Octets object;
+        int32_t iType;
+        const char* sElement;
+    } cases[] = {
+        {"an object the device list did not know",
+         false,
+         {0x0C, 0x00, 0x00, 0x00, 0x07},
+         0,
+         "Analog-input [7]"},
+        {"a value newer than the last read through the tree", true, kAnalogValue1, 2,
+         "Analog-value [1]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sWhat);
+        engine.ClearDeviceList();
+        SetUp();
+        monitor.ResetColumns();
+        const int32_t iInstance = c.object[4];
+        if (c.bReadThroughTheTreeFirst) {
+            CBACnetElement* pListed = CBACnetDeviceList::FindElement(pDevice, c.iType, iInstance);
+            Octets answer = ComplexAck(
+                0, 0x0C,
+                Concat({c.object, {0x19, 0x55, 0x3E, 0x44, 0x42, 0x2A, 0x00, 0x00, 0x3F}}));
+            answer[3] = engine.m_InvokeTable.AllocateInvokeId(pDevice, kRequestReadProperty,
+                                                              pListed, {c.iType, iInstance, 85});
+            Receive(answer);
+            ASSERT_EQ(pListed->fPresentValue, 42.5f);
+        }
+        Watch(c.iType, iInstance, 85);
+        AnswerReadsWith(Concat({c.object, {0x19, 0x55, 0x3E, 0x44, 0x41, 0x8A, 0x00, 0x00, 0x3F}}));
+        engine.PollMonitorList();
+        EXPECT_EQ(monitor.CellText(0, kMonitorFixedColumns), "17.250000");
+
+        CBACnetElement* pListed = CBACnetDeviceList::FindElement(pDevice, c.iType, iInstance);
+        ASSERT_NE(pListed, nullptr);
+        EXPECT_NE(pListed, PointDevice()->vElements.at(0).get());
+        ASSERT_NE(pListed->FindProperty(85), nullptr);
+        EXPECT_EQ(pListed->FindProperty(85)->sValue, "17.250000");
+
+        ASSERT_TRUE(
+            SelectLine({"BACnet IP", "Network 0", "Device 1234", c.sElement, "present_value"}))
+            << window.TreeText();
+        std::vector<std::string> vBoxes;
+        SetMessageBoxSink([&](const std::string& sText, int) {
+            vBoxes.push_back(sText);
+            return 1;
+        });
+        std::string sPrefilled;
+        engine.Responder = nullptr;
+        engine.vSent.clear();
+        RunWriteCommand(engine, window.m_DeviceTree.GetSelectedDevice(),
+                        window.m_DeviceTree.GetSelectedElement(), [&](WriteDialogValues& values) {
+                            sPrefilled = values.csValue;
+                            return false;
+                        });
+        SetMessageBoxSink(nullptr);
+        EXPECT_TRUE(vBoxes.empty()) << vBoxes.front();
+        EXPECT_EQ(sPrefilled, "17.250000");
+        // Closed without writing: the object is read again.
+        ASSERT_FALSE(engine.vSent.empty());
+        const Octets& read = engine.vSent.front();
+        EXPECT_EQ(Octets(read.begin() + 6, read.begin() + 11), c.object);
+    }
+}
+
 // A points-list row may name the device object by the wildcard instance, which
 // the device answers with its own instance: the row shows the value and the
 // read does not wait for a time-out. The device object of another device is
@@ -329,6 +424,8 @@ TEST_F(MonitorAnswerTest, DeviceObjectNamedByTheWildcardInstance) {
         ASSERT_EQ(engine.vSent.size(), 1u);
         EXPECT_EQ(log.Contains(kDropText), !c.bLands) << log.Text();
         EXPECT_EQ(monitor.CellText(0, kMonitorFixedColumns), c.bLands ? "PEER" : "No-Data");
+        EXPECT_EQ(window.TreeText().find("Device 1234 - PEER") != std::string::npos, c.bLands)
+            << window.TreeText();
         if (c.bLands) {
             EXPECT_LT(engine.iWaitedMs, g_Options.lResponseTimeOut / 2);
         }

@@ -262,4 +262,66 @@ TEST_F(WriteSimTest, WritesThroughTheTreePopupAndTheDialog) {
     SaveScreenshot("write_end_to_end");
 }
 
+// The monitor table's poll brings a value newer than the last read through the
+// tree: the tree line shows it, and Write opens with it.
+TEST_F(WriteSimTest, WriteOpensWithTheValueTheTablePolled) {
+    StartSim(kWritable);
+    OpenWindow();
+    pDlg->OnRefresh();
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return pDlg->Engine().m_DeviceList.vDevices.size() == 1 && !pDlg->Engine().IsBusy();
+        },
+        60000));
+    CBACnetDevice* pDevice = pDlg->Engine().m_DeviceList.vDevices[0].get();
+    pDlg->Engine().GetElementsInfo(pDevice, CBACnetDeviceList::FindElement(pDevice, 2, 3));
+    ASSERT_EQ(PresentValueLabel("Analog-value [3]"), "present_value: 3.000000");
+    // Expanded now: an expansion reads the object again, and the write below
+    // must find the line as the poll left it.
+    wxTreeItemId element(Element("Analog-value [3]"));
+    pDlg->Tree()->EnsureVisible(pDlg->Tree()->GetLastChild(element));
+    // Each expansion reads once its notification has returned: done when no
+    // read runs and none came since the last look.
+    size_t iSeen = 0;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const size_t iNow = Requests().size();
+            const bool bQuiet = iNow == iSeen && !pDlg->Engine().IsBusy();
+            iSeen = iNow;
+            return bQuiet;
+        },
+        20000));
+
+    pDlg->Tree()->SelectItem(element);
+    pDlg->OnAddToMonitorList();
+    ASSERT_TRUE(pDlg->IsMonitorTableShown());
+    // Another client writes 17.25 to the device.
+    std::ofstream(std::string("sim-") + std::to_string(getpid()) + ".json.changes")
+        << R"([{"device": 1200, "object": [2, 3], "property": 85,
+                "value": {"type": "real", "value": 17.25}}])";
+    SignalSim(SIGHUP);
+    const size_t kPresentValueColumn = kMonitorFixedColumns + 1;
+    ASSERT_TRUE(PumpUntil(
+        [&] { return pDlg->m_MonitorList.CellText(0, kPresentValueColumn) == "17.250000"; },
+        30000));
+    ASSERT_TRUE(PumpUntil([&] { return !pDlg->Engine().IsBusy(); }, 10000));
+    pDlg->HideMonitorTable();
+    EXPECT_EQ(PresentValueLabel("Analog-value [3]"), "present_value: 17.250000");
+
+    size_t iMark = 0;
+    std::string sShown;
+    WriteThroughTheTree(
+        "Analog-value [3]",
+        [&](wxDialog& dialog) {
+            sShown = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CWriteDlg::IDC_VALUE))
+                         ->GetValue()
+                         .ToStdString();
+            SaveScreenshot("write_dialog_polled_value");
+            Press(dialog.FindWindow(wxID_CANCEL));
+        },
+        &iMark);
+    EXPECT_EQ(sShown, "17.250000");
+    EXPECT_TRUE(vBoxes.empty()) << vBoxes.front();
+}
+
 }  // namespace
