@@ -57,6 +57,24 @@ protected:
         };
     }
 
+    // Starts the simulator and the window, refreshes, and reads every object of
+    // the device.
+    void OpenAndReadTheDevice() {
+        StartSim(kWritable);
+        OpenWindow();
+        pDlg->OnRefresh();
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                return pDlg->Engine().m_DeviceList.vDevices.size() == 1 && !pDlg->Engine().IsBusy();
+            },
+            60000));
+        CBACnetDevice* pDevice = pDlg->Engine().m_DeviceList.vDevices[0].get();
+        for (const auto& element : pDevice->vElements) {
+            pDlg->Engine().GetElementsInfo(pDevice, element.get());
+        }
+        ASSERT_EQ(PresentValueLabel("Analog-value [3]"), "present_value: 3.000000");
+    }
+
     void TearDown() override {
         SetMessageBoxSink(nullptr);
         if (pDlg && !pDlg->IsShutDownStarted()) {
@@ -155,19 +173,7 @@ void Press(wxWindow* pButton) {
 }
 
 TEST_F(WriteSimTest, WritesThroughTheTreePopupAndTheDialog) {
-    StartSim(kWritable);
-    OpenWindow();
-    pDlg->OnRefresh();
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            return pDlg->Engine().m_DeviceList.vDevices.size() == 1 && !pDlg->Engine().IsBusy();
-        },
-        60000));
-    CBACnetDevice* pDevice = pDlg->Engine().m_DeviceList.vDevices[0].get();
-    for (const auto& element : pDevice->vElements) {
-        pDlg->Engine().GetElementsInfo(pDevice, element.get());
-    }
-    ASSERT_EQ(PresentValueLabel("Analog-value [3]"), "present_value: 3.000000");
+    ASSERT_NO_FATAL_FAILURE(OpenAndReadTheDevice());
 
     const std::string kReadAV3 = "0e0c008000031e09081f";
     const std::string kReadBO2 = "0e0c010000021e09081f";
@@ -265,17 +271,7 @@ TEST_F(WriteSimTest, WritesThroughTheTreePopupAndTheDialog) {
 // The monitor table's poll brings a value newer than the last read through the
 // tree: the tree line shows it, and Write opens with it.
 TEST_F(WriteSimTest, WriteOpensWithTheValueTheTablePolled) {
-    StartSim(kWritable);
-    OpenWindow();
-    pDlg->OnRefresh();
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            return pDlg->Engine().m_DeviceList.vDevices.size() == 1 && !pDlg->Engine().IsBusy();
-        },
-        60000));
-    CBACnetDevice* pDevice = pDlg->Engine().m_DeviceList.vDevices[0].get();
-    pDlg->Engine().GetElementsInfo(pDevice, CBACnetDeviceList::FindElement(pDevice, 2, 3));
-    ASSERT_EQ(PresentValueLabel("Analog-value [3]"), "present_value: 3.000000");
+    ASSERT_NO_FATAL_FAILURE(OpenAndReadTheDevice());
     // Expanded now: an expansion reads the object again, and the write below
     // must find the line as the poll left it.
     wxTreeItemId element(Element("Analog-value [3]"));
