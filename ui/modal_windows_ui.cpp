@@ -53,8 +53,9 @@ wxDialog* CModalWindows::Innermost() {
 
 int CModalWindows::Enter(wxDialog* pDialog) {
     wxWindow* pFocus = wxWindow::FindFocus();
-    // Just after another modal window closed, the focus given back to its
-    // owner may not have arrived yet.
+    // Just after another modal window closed, in the same handler, the focus
+    // given back to its owner has not arrived yet. With no focus else, the
+    // toolkit's choice stands.
     if (pFocus == nullptr && m_pReturnedTo != nullptr &&
         wxGetTopLevelParent(m_pReturnedTo) == pDialog->GetParent()) {
         pFocus = m_pReturnedTo;
@@ -84,6 +85,10 @@ void CModalWindows::Exit(wxDialog* pDialog) {
 }
 
 int CModalWindows::FilterEvent(wxEvent& event) {
+    if (event.GetEventType() == wxEVT_IDLE) {
+        m_pReturnedTo = nullptr;
+        return Event_Skip;
+    }
     if (event.GetEventType() != wxEVT_ACTIVATE ||
         !static_cast<wxActivateEvent&>(event).GetActive()) {
         return Event_Skip;

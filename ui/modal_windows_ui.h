@@ -28,5 +28,6 @@ protected:
     int FilterEvent(wxEvent& event) override;
 
 private:
-    wxWeakRef<wxWindow> m_pReturnedTo;  // the control the last close gave the focus back to
+    // The control a close just gave the focus back to, until the program next goes idle.
+    wxWeakRef<wxWindow> m_pReturnedTo;
 };

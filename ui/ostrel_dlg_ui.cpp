@@ -272,12 +272,18 @@ void COstrelDlg::BindTreeEvents() {
     // The tree takes the Menu key for itself, so both are read here; the
     // toolkit's context event stays for other keyboard routes. The mouse's
     // context event (with a position) is the right click's, handled above.
+    // Enter and keypad Enter do what the double click does on the current row,
+    // and the tree's own Enter follows; its activation event is not used, as
+    // Space sends it too.
     m_BACnetTree->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
         const int iKey = event.GetKeyCode();
         if ((iKey == WXK_F10 && event.GetModifiers() == wxMOD_SHIFT) ||
             ((iKey == WXK_WINDOWS_MENU || iKey == WXK_MENU) && !event.HasAnyModifiers())) {
             CallAfter([this] { Handle([this] { ShowTreePopup(true); }); });
             return;
+        }
+        if ((iKey == WXK_RETURN || iKey == WXK_NUMPAD_ENTER) && !event.HasAnyModifiers()) {
+            CallAfter([this] { Handle([this] { OnDblclkTree(); }); });
         }
         event.Skip();
     });
@@ -298,8 +304,8 @@ void COstrelDlg::BindTreeEvents() {
         }
         event.Skip();
     });
-    // The mouse double click only (the tree's activation also comes from Enter);
-    // the tree's own toggle follows.
+    // The mouse double click (the tree's activation event also comes from the
+    // keys); the tree's own toggle follows.
     m_BACnetTree->Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& event) {
         int iFlags = 0;
         wxTreeItemId item = m_BACnetTree->HitTest(event.GetPosition(), iFlags);

@@ -1,9 +1,10 @@
 // The main window from the keyboard under xvfb-run and openbox: the tree's
-// expand-all key, its keyboard popup, the banner that takes no focus, and
-// toolkit assertions. Every link stays off.
+// expand-all key, its keyboard popup, Enter on a note, the banner that takes
+// no focus, and toolkit assertions. Every link stays off.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <wx/checkbox.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/timer.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "core/logging.h"
+#include "core/options.h"
 #include "gui_helpers.h"
 #include "main_window_helpers.h"
 #include "platform/shell_open.h"
@@ -306,6 +308,94 @@ TEST_F(KeyboardTest, TreePopupOpensAtTheRowFromTheKeyboard) {
     wxUIActionSimulator().Char(WXK_F10, wxMOD_SHIFT);
     EXPECT_TRUE(PumpUntil([&] { return bOpened && !shot.IsRunning(); }));
     shot.Stop();
+}
+
+// Enter and keypad Enter on a note, reached from the keyboard, open the note's
+// message even with its do-not-show flag set; Esc closes it, the focus comes
+// back to the tree and the main window stays.
+TEST_F(KeyboardTest, EnterOnANoteOpensItsMessage) {
+    const int iNote = CDeviceTree::kNoteClickRefresh;
+    g_Options.HideFYIMessage[iNote] = true;
+    const TreeItem note = window->DeviceTree().FindFYINote(nullptr, iNote);
+    ASSERT_NE(note, nullptr);
+    wxWindow* pTree = window->Tree();
+    // The focus starts on Refresh; Shift+Tab goes round to the tree.
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == window->FindWindow(kIdRefresh); }));
+    wxUIActionSimulator().Char(WXK_TAB, wxMOD_SHIFT);
+    ASSERT_TRUE(PumpUntil([&] { return pTree->HasFocus(); }));
+
+    // Each FYI box, once active, is noted and closed with Esc.
+    struct Seen {
+        int iRID;
+        std::string sMessage;
+        bool bTicked;
+    };
+    std::vector<Seen> vSeen;
+    bool bBusy = false;
+    wxTimer boxes;
+    boxes.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        CLockingFYIMessageBox* pShown = nullptr;
+        for (wxWindow* w : wxTopLevelWindows) {
+            auto* pBox = dynamic_cast<CLockingFYIMessageBox*>(w);
+            if (pBox && pBox->IsModal() && pBox->IsShownOnScreen()) {
+                pShown = pBox;
+            }
+        }
+        if (bBusy || pShown == nullptr) {
+            return;
+        }
+        bBusy = true;
+        wxWeakRef<CLockingFYIMessageBox> box(pShown);
+        WaitUntilPlaced(pShown);
+        if (PumpUntil([&] { return !box || ActiveWindow() == XWindowOf(box->GetHandle()); }) &&
+            box) {
+            auto* pTick =
+                dynamic_cast<wxCheckBox*>(box->FindWindow(CLockingFYIMessageBox::kDoNotShowID));
+            vSeen.push_back({box->m_iRID, box->m_csMessage, pTick && pTick->GetValue()});
+            if (vSeen.size() == 1) {
+                SaveScreenshot("fyi_note_opened_by_enter");
+            }
+            wxUIActionSimulator().Char(WXK_ESCAPE);
+            EXPECT_TRUE(PumpUntil([&] { return !box || !box->IsShown(); }));
+        } else {
+            ADD_FAILURE() << "the FYI box did not become active";
+            if (box) {
+                box->EndModal(wxID_CANCEL);
+            }
+        }
+        bBusy = false;
+    });
+    boxes.Start(50);
+
+    const struct {
+        const char* pszKey;
+        int iKey;
+    } keys[] = {{"Enter", WXK_RETURN}, {"keypad Enter", WXK_NUMPAD_ENTER}};
+    for (const auto& key : keys) {
+        SCOPED_TRACE(key.pszKey);
+        // Home, then Down until the note is the current row.
+        wxUIActionSimulator().Char(WXK_HOME);
+        ASSERT_TRUE(
+            PumpUntil([&] { return Tree().GetSelectedItem() == Tree().GetChildItem(nullptr); }));
+        for (int i = 0; i < 10 && Tree().GetSelectedItem() != note; i++) {
+            const TreeItem was = Tree().GetSelectedItem();
+            wxUIActionSimulator().Char(WXK_DOWN);
+            ASSERT_TRUE(PumpUntil([&] { return Tree().GetSelectedItem() != was; }));
+        }
+        ASSERT_EQ(Tree().GetSelectedItem(), note);
+
+        const size_t iBefore = vSeen.size();
+        wxUIActionSimulator().Char(key.iKey);
+        ASSERT_TRUE(PumpUntil([&] { return vSeen.size() > iBefore && !bBusy; }));
+        EXPECT_EQ(vSeen.size(), iBefore + 1);
+        EXPECT_EQ(vSeen.back().iRID, iNote);
+        EXPECT_EQ(vSeen.back().sMessage, LookUpFYIMessage(iNote).sText);
+        EXPECT_TRUE(vSeen.back().bTicked);
+        EXPECT_TRUE(PumpUntil([&] { return pTree->HasFocus(); }));
+        ASSERT_TRUE(window);
+        EXPECT_FALSE(window->IsShutDownStarted());
+    }
+    EXPECT_TRUE(vBoxes.empty());
 }
 
 // At start Space presses Refresh, which with every link off shows its note.

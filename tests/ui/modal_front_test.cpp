@@ -10,6 +10,7 @@
 #include <wx/msgdlg.h>
 #include <wx/stopwatch.h>
 #include <wx/timer.h>
+#include <wx/treectrl.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
@@ -119,10 +120,12 @@ bool Is(wxDialog* pDialog) {
 
 // Steps run from inside the modal loops of the windows they wait for: each
 // waits until its window is shown, placed and active (keys go where the
-// focus is), then acts on it.
+// focus is), then acts on it; one that clicks may act on a window the window
+// manager left inactive.
 struct ModalStep {
     std::function<bool(wxDialog*)> isIt;
     std::function<void(wxDialog*)> act;
+    bool bOnceActive = true;
 };
 
 // Starts what opens the windows and runs the steps as their windows come;
@@ -150,7 +153,7 @@ bool RunModalSteps(const std::function<void()>& start, const std::vector<ModalSt
         bBusy = true;
         wxWeakRef<wxDialog> dialog(pDialog);
         WaitUntilPlaced(pDialog);
-        if (PumpUntil([&] { return !dialog || IsActive(dialog); })) {
+        if (PumpUntil([&] { return !dialog || !vSteps[iNext].bOnceActive || IsActive(dialog); })) {
             vSteps[iNext].act(dialog);
         } else {
             ADD_FAILURE() << "step " << iNext << ": the window did not become active";
@@ -411,6 +414,52 @@ TEST_F(ModalFrontTest, FocusComesBackToTheTableButtonAfterItsBox) {
     Key(WXK_ESCAPE);
     EXPECT_TRUE(PumpUntil([&] { return !pTable->IsShown(); }));
     EXPECT_FALSE(window->IsShutDownStarted());
+}
+
+// A box that no window raised (a timer's), opened while another program is
+// active, gives the focus back to no control. An earlier box closed on the
+// About button gave the focus back to it, but the focus moved on to the tree
+// since: on About, the next Space would open About.
+TEST_F(ModalFrontTest, ABoxOpenedWithoutFocusGivesNoOldFocusBack) {
+    wxTimer tick;  // raises a box as a timer tick of the main window does
+    tick.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
+        CBoxOwnerScope raisedByNoWindow(nullptr);
+        MessageAndLog("%s", "A box of a timer");
+    });
+    wxWindow* pAbout = window->FindWindow(kIdAbout);
+    ASSERT_TRUE(FocusOn(pAbout, Pump));
+    RunModalSteps([&] { tick.StartOnce(10); },
+                  {{Is<wxGenericMessageDialog>, [](wxDialog*) { Key(WXK_ESCAPE); }}});
+    ASSERT_TRUE(PumpUntil([&] { return IsActive(window) && pAbout->HasFocus(); }));
+
+    // A click on the tree's first row, then another program's window, away
+    // from the main window, is made active.
+    wxTreeCtrl* pTree = window->Tree();
+    wxRect row;
+    wxTreeItemIdValue cookie;
+    ASSERT_TRUE(
+        pTree->GetBoundingRect(pTree->GetFirstChild(pTree->GetRootItem(), cookie), row, true));
+    ClickIn(pTree, Pump, wxPoint(row.x + 10, row.y + row.height / 2));
+    ASSERT_TRUE(PumpUntil([&] { return pTree->HasFocus(); }));
+    {
+        const wxSize screen = wxGetDisplaySize();
+        CForeignWindow other(screen.x - 110, screen.y - 70, 100, 60);
+        ASSERT_TRUE(PumpUntil([&] {
+            other.Activate();
+            Pump(50);
+            return ActiveWindow() == other.Id() && wxWindow::FindFocus() == nullptr;
+        }));
+        // The box, closed by a click: the window manager may leave it inactive.
+        RunModalSteps([&] { tick.StartOnce(10); },
+                      {{Is<wxGenericMessageDialog>,
+                        [](wxDialog* pBox) { ClickButton(pBox->FindWindow(wxID_OK)); }, false}});
+    }
+
+    // The other program's window closed: the main window is active again,
+    // with the focus where it was.
+    ASSERT_TRUE(PumpUntil([&] { return IsActive(window) && wxWindow::FindFocus() != nullptr; }));
+    EXPECT_EQ(wxWindow::FindFocus(), pTree)
+        << "the focus is on " << wxWindow::FindFocus()->GetName().ToStdString();
 }
 
 }  // namespace

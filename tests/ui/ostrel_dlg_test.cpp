@@ -327,23 +327,6 @@ TEST_F(MainWindowTest, EveryWayOutShutsDownOnce) {
     }
 }
 
-TEST_F(MainWindowTest, EnterOnTheTreeDoesNothing) {
-    Open();
-    wxTreeCtrl* pTree = window->Tree();
-    ASSERT_TRUE(FocusOn(pTree, Pump));
-    TreeItem first = Tree().GetChildItem(nullptr);
-    ASSERT_NE(first, nullptr);
-    Tree().SelectItem(first);
-    const uint8_t cNextInvokeID = window->Engine().m_InvokeTable.cNextInvokeID;
-    wxUIActionSimulator().Char(WXK_RETURN);
-    Pump(300);
-    ASSERT_TRUE(window);
-    EXPECT_FALSE(window->IsShutDownStarted());
-    EXPECT_EQ(FindFYIBox(), nullptr);
-    EXPECT_TRUE(vBoxes.empty());
-    EXPECT_EQ(window->Engine().m_InvokeTable.cNextInvokeID, cNextInvokeID);
-}
-
 TEST_F(MainWindowTest, ProgressBarNeverCutsALongerRunShort) {
     Open();
     wxGauge* pBar = window->ProgressBar();
@@ -497,6 +480,47 @@ TEST_F(MainWindowTreeTest, DoubleClickOnANoteOpensItsMessageDespiteItsFlag) {
     ClickAt(window->Tree(), ItemPoint(note), wxMOUSE_BTN_LEFT, true);
     ASSERT_TRUE(PumpUntil([&] { return !answerer.m_vSeen.empty(); }));
     EXPECT_EQ(answerer.m_vSeen, std::vector<int>{338});
+}
+
+// Enter does what the double click does on the current row: on the link root
+// and on the network row no device is selected, so nothing is read; on a
+// value row, which has nothing to expand, its element is read. No box opens
+// and the window stays.
+TEST_F(MainWindowTreeTest, EnterOnARowReadsWhatTheDoubleClickReads) {
+    CFYIBoxAnswerer answerer(CLockingFYIMessageBox::kOKButtonID);
+    // Set after what the key queued has run: queued at the tree's activation,
+    // which follows the key's own handling.
+    bool bThrough = false;
+    window->Tree()->Bind(wxEVT_TREE_ITEM_ACTIVATED, [&](wxTreeEvent& event) {
+        window->CallAfter([&] { bThrough = true; });
+        event.Skip();
+    });
+    const struct {
+        TreeItem row;
+        bool bReads;
+    } cases[] = {
+        {Tree().GetParentItem(network), false},
+        {network, false},
+        {presentValue, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Tree().GetItemText(c.row));
+        // All shown, so that selecting the row expands nothing (an expansion
+        // reads its item).
+        window->ExpandAllItemsInBACnetTree(nullptr);
+        Tree().SelectItem(c.row);
+        ASSERT_TRUE(FocusOn(window->Tree(), Pump));
+        ASSERT_EQ(Tree().GetSelectedItem(), c.row);
+        const uint8_t cNextInvokeID = window->Engine().m_InvokeTable.cNextInvokeID;
+        bThrough = false;
+        wxUIActionSimulator().Char(WXK_RETURN);
+        ASSERT_TRUE(PumpUntil([&] { return bThrough; }));
+        ASSERT_TRUE(window);
+        EXPECT_FALSE(window->IsShutDownStarted());
+        EXPECT_EQ(window->Engine().m_InvokeTable.cNextInvokeID != cNextInvokeID, c.bReads);
+    }
+    EXPECT_TRUE(answerer.m_vSeen.empty());
+    EXPECT_TRUE(vBoxes.empty());
 }
 
 // A user's expansion selects and reads its item; the report's expansion of the
