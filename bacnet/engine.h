@@ -167,8 +167,6 @@ public:
 private:
     // The records the tree's branch of the device (and of the element) stands on.
     CBACnetDevice* RecordDeviceOf(const CBACnetDevice& device);
-    // The device list's record of the device: itself when listed.
-    CBACnetDevice* ListedDeviceOf(CBACnetDevice* pDevice);
     void RecordElementOf(CBACnetDevice* pDevice, int32_t iObjectType, int32_t iInstance);
     // The value under the element's property, or the device object's without an
     // element, and the records of its branch.

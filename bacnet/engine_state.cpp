@@ -63,10 +63,6 @@ void CBACnetEngine::RecordProperty(CBACnetDevice* pDevice, CBACnetElement* pElem
     RecordElementOf(pDevice, pElement->iObjectType, pElement->iInstanceNumber);
 }
 
-CBACnetDevice* CBACnetEngine::ListedDeviceOf(CBACnetDevice* pDevice) {
-    return IsListedDevice(pDevice) ? pDevice : RecordDeviceOf(*pDevice);
-}
-
 TreeItem CBACnetEngine::ShowDevice(CBACnetDevice* pDevice) {
     if (pDevice == nullptr) {
         return nullptr;
@@ -85,7 +81,7 @@ TreeItem CBACnetEngine::ShowElement(CBACnetDevice* pDevice, int32_t iObjectType,
     // A record of the monitor table's list gets no objects from here: the
     // table watches only the points it was given. The device list's record of
     // the same device takes them, and the tree shows them there.
-    CBACnetDevice* pShown = ListedDeviceOf(pDevice);
+    CBACnetDevice* pShown = IsListedDevice(pDevice) ? pDevice : RecordDeviceOf(*pDevice);
     RecordElementOf(pShown, iObjectType, iInstance);
     return TreeObserver().AddElement(pShown, iObjectType, iInstance);
 }
